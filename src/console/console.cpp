@@ -1,0 +1,257 @@
+// The text console: the game's operations on the screen model, the keyboard
+// queue with the F1 trap and the break key, the title file, and the ends of
+// the program (normal, fatal report, break, signal).
+#include "console/console.h"
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/program_end.h"
+#include "console/signals.h"
+#include "console/terminal.h"
+
+namespace hv {
+namespace {
+
+constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+// The short moment before the report's key wait, so a key that was being
+// typed when the report appeared does not end it unseen.
+constexpr Duration kReportPause = std::chrono::milliseconds(400);
+
+// The text pollKey gives for a key: one character, or a zero byte and the
+// key's code (the PC keyboard's scan code, for the keys that have one).
+std::string keyText(Key key) {
+  auto extended = [](int code) { return std::string{'\0', static_cast<char>(code)}; };
+  switch (key.code) {
+    case KeyCode::Character:
+    case KeyCode::Control: return std::string(1, static_cast<char>(key.byte));
+    case KeyCode::Enter: return "\r";
+    case KeyCode::Backspace: return "\b";
+    case KeyCode::Tab: return "\t";
+    case KeyCode::Escape: return "\x1b";
+    case KeyCode::F1: return extended(59);
+    case KeyCode::OtherFunction:
+      if (key.byte >= 2 && key.byte <= 10) return extended(58 + key.byte);
+      if (key.byte == 11 || key.byte == 12) return extended(122 + key.byte);
+      return extended(key.byte);
+    case KeyCode::Left: return extended(75);
+    case KeyCode::Right: return extended(77);
+    case KeyCode::Up: return extended(72);
+    case KeyCode::Down: return extended(80);
+    case KeyCode::CtrlLeft: return extended(115);
+    case KeyCode::CtrlRight: return extended(116);
+    case KeyCode::Home: return extended(71);
+    case KeyCode::End: return extended(79);
+    case KeyCode::CtrlEnd: return extended(117);
+    case KeyCode::PageUp: return extended(73);
+    case KeyCode::PageDown: return extended(81);
+    case KeyCode::Insert: return extended(82);
+    case KeyCode::Delete: return extended(83);
+    case KeyCode::Break: break;
+  }
+  return extended(0);
+}
+
+std::string signalMessage(int signalNumber) {
+  if (signalNumber == SIGHUP) return "terminal hung up";
+  return std::string("ended by signal ") + sigabbrev_np(signalNumber);
+}
+
+}  // namespace
+
+Console::Console(Terminal& terminal, const Clock& clock) : terminal_(terminal), clock_(clock) {}
+
+void Console::clearScreen() {
+  checkTraps();
+  screen_.clear();
+}
+
+void Console::selectTextScreen() {
+  checkTraps();
+  while (!terminal_.textScreenAvailable()) {
+    waitUntil(std::nullopt, [this] {
+      return terminal_.textScreenAvailable() || f1Pending_ || breakPending_;
+    });
+    checkTraps();
+  }
+}
+
+void Console::moveCursor(int row, int column) {
+  checkTraps();
+  if (row < 1 || row > Screen::kRows || column < 1 || column > Screen::kColumns) {
+    reportFatalError("Illegal function call", "moveCursor");
+  }
+  screen_.moveCursor(row, column);
+}
+
+void Console::printText(std::string_view text, bool lineEnd) {
+  checkTraps();
+  screen_.printText(text, lineEnd);
+}
+
+void Console::printNumber(double value, bool lineEnd) {
+  checkTraps();
+  screen_.printText(formatNumber(value), lineEnd);
+}
+
+std::string Console::pollKey() {
+  checkTraps();
+  if (keys_.empty()) readWaitingInput();
+  if (keys_.empty()) return {};
+  return keyText(takeKey());
+}
+
+void Console::awaitKey() {
+  waitUntil(std::nullopt, [this] { return keyWaiting() || f1Pending_ || breakPending_; });
+}
+
+void Console::enableKeyTrap() {
+  checkTraps();
+  trapEnabled_ = true;
+}
+
+void Console::setKeyTrapHandler(std::function<void()> handler) {
+  checkTraps();
+  trapHandler_ = std::move(handler);
+}
+
+void Console::checkTraps() {
+  if (const int signalNumber = pendingSignal()) endForSignal(signalNumber);
+  if (breakPending_) breakProgram();
+  if (f1Pending_) {
+    f1Pending_ = false;
+    if (trapHandler_) trapHandler_();
+  }
+}
+
+void Console::openInputFile(const std::string& name) {
+  checkTraps();
+  fileName_ = name;
+  if (!file_.open(name)) reportFatalError(file_.error(), "openInputFile", name);
+}
+
+std::string Console::readFileLine() {
+  checkTraps();
+  std::string line;
+  switch (file_.readLine(line)) {
+    case TitleFile::Status::Ok: break;
+    case TitleFile::Status::EndOfFile:
+      reportFatalError("Input past end of file", "readFileLine", fileName_);
+    case TitleFile::Status::Error:
+      reportFatalError(file_.error(), "readFileLine", fileName_);
+  }
+  return line;
+}
+
+void Console::closeFile() {
+  checkTraps();
+  file_.close();
+}
+
+void Console::endProgram() {
+  file_.close();
+  present();
+  throw ProgramEnd{0, {}};
+}
+
+void Console::reportFatalError(std::string_view message, std::string_view place,
+                               std::string_view subject) {
+  file_.close();
+  const std::string located = std::string(message) + " in " + std::string(place);
+  screen_.lineEnd();
+  screen_.printText(located, false);
+  screen_.lineEnd();
+  screen_.lineEnd();
+  screen_.printText(kHitAnyKey, false);
+  awaitKeyToEnd();
+  screen_.lineEnd();
+  present();
+  throw ProgramEnd{1, subject.empty() ? located : std::string(subject) + ": " + std::string(message)};
+}
+
+void Console::breakProgram() {
+  breakPending_ = false;
+  screen_.setCursorVisible(false);
+  screen_.printText("*Break*", true);
+  screen_.printText(kHitAnyKey, false);
+  awaitKeyToEnd();
+  screen_.lineEnd();
+  present();
+  throw ProgramEnd{130, "break"};
+}
+
+void Console::awaitKeyToEnd() {
+  screen_.setCursorVisible(false);
+  waitUntil(now() + kReportPause, [] { return false; });
+  readWaitingInput();
+  keys_.clear();
+  f1Pending_ = false;
+  breakPending_ = false;
+  waitUntil(std::nullopt, [this] { return keyWaiting() || f1Pending_ || breakPending_; });
+}
+
+void Console::endForSignal(int signalNumber) {
+  present();
+  throw ProgramEnd{128 + signalNumber, signalMessage(signalNumber)};
+}
+
+void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()>& done) {
+  for (;;) {
+    if (const int signalNumber = pendingSignal()) endForSignal(signalNumber);
+    if (done()) return;
+    if (deadline && now() >= *deadline) return;
+    present();
+    std::vector<Key> keys;
+    terminal_.waitForInput(deadline, keys);
+    takeKeys(keys);
+  }
+}
+
+void Console::readWaitingInput() {
+  std::vector<Key> keys;
+  terminal_.waitForInput(now(), keys);
+  takeKeys(keys);
+}
+
+Key Console::takeKey() {
+  const Key key = keys_.front().key;
+  keys_.pop_front();
+  return key;
+}
+
+bool Console::keyArrivedSince(Time since) const {
+  for (const QueuedKey& queued : keys_) {
+    if (queued.arrived > since) return true;
+  }
+  return false;
+}
+
+void Console::bell() {
+  present();
+  terminal_.bell();
+}
+
+void Console::present() {
+  if (screen_.version() == presentedVersion_) return;
+  presentedVersion_ = screen_.version();
+  terminal_.present(screen_);
+}
+
+void Console::takeKeys(std::vector<Key>& keys) {
+  const Time arrived = now();
+  for (const Key key : keys) {
+    if (key.code == KeyCode::Break) {
+      breakPending_ = true;
+    } else if (key.code == KeyCode::F1 && trapEnabled_) {
+      f1Pending_ = true;
+    } else {
+      keys_.push_back({key, arrived});
+    }
+  }
+  keys.clear();
+}
+
+}  // namespace hv

@@ -1,0 +1,32 @@
+// The terminal as the console sees it: a place to show the screen model, a
+// source of decoded keys that can be waited on, and a bell. The ncurses back
+// end implements it for the program; the tests use a fake.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/keys.h"
+
+namespace hv {
+
+class Screen;
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Shows the screen model: its cells, the cursor and the cursor's shape.
+  virtual void present(const Screen& screen) = 0;
+  // Blocks until a key has been read, a signal has been recorded or the
+  // deadline has passed (no deadline: no time limit), and appends the keys read.
+  // A deadline at or before now reads only what is already waiting.
+  virtual void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) = 0;
+  // Sounds the terminal bell.
+  virtual void bell() = 0;
+  // Whether the terminal offers the 80x25 text screen now.
+  virtual bool textScreenAvailable() const = 0;
+};
+
+}  // namespace hv

@@ -1,0 +1,47 @@
+// The action menu and the turn loop: letter turns and guesses until the
+// puzzle is won or lost.
+#include <string>
+
+#include "console/console.h"
+#include "console/input.h"
+#include "console/sound.h"
+#include "console/text.h"
+#include "game/game_state.h"
+
+namespace hv {
+
+TurnOutcome Game::runTurnLoop() {
+  for (;;) {
+    chooseAction();
+    const TurnOutcome outcome = state_.actionCode == 1 ? playLetterTurn() : playGuessTurn();
+    if (outcome == TurnOutcome::Lost) {
+      showLostPuzzle();
+      return outcome;
+    }
+    if (outcome == TurnOutcome::Won) return outcome;
+  }
+}
+
+void Game::chooseAction() {
+  console_.moveCursor(18, 13);
+  console_.printText("A. SELECT A LETTER                B. MAKE A GUESS", true);
+  console_.moveCursor(20, 28);
+  state_.actionChoice = input_.inputLine("SELECT ACTION: ");
+  for (;;) {
+    const std::string choice = upperCase(state_.actionChoice);
+    state_.actionCode = choice == "A" ? 1 : 0;
+    if (choice == "B") state_.actionCode = 2;
+    if (state_.actionCode > 0 && state_.actionCode < 3) break;
+    sound_.ringBell();
+    console_.moveCursor(22, 20);
+    state_.actionChoice = input_.inputLine("INVALID SELECTION, TRY AGAIN: ");
+  }
+  console_.moveCursor(18, 13);
+  console_.printText(std::string(49, ' '), true);
+  console_.moveCursor(20, 28);
+  console_.printText(std::string(19, ' '), true);
+  console_.moveCursor(22, 20);
+  console_.printText(std::string(34, ' '), true);
+}
+
+}  // namespace hv

@@ -1,0 +1,82 @@
+// The letter turn: the player names a character; a vowel costs a demerit,
+// every place of it in the verse is uncovered, and finding none costs one.
+#include <string>
+
+#include "console/console.h"
+#include "console/input.h"
+#include "console/sound.h"
+#include "console/text.h"
+#include "game/game_state.h"
+
+namespace hv {
+
+TurnOutcome Game::playLetterTurn() {
+  console_.moveCursor(18, 28);
+  state_.letterUpper = input_.inputLine("ENTER YOUR SELECTION: ");
+  state_.letterUpper = upperCase(state_.letterUpper);
+  state_.letterLower = lowerCase(state_.letterUpper);
+  if (findText("AEIOU", state_.letterUpper) > 0 || findText("aeiou", state_.letterLower) > 0) {
+    state_.demerits += 1;
+  }
+  drawDemeritCount();
+  if (state_.demerits == state_.demeritLimit) return TurnOutcome::Lost;
+
+  // Uncovers every place that holds the selection, in the verse's own case.
+  auto scan = [this](const std::string& verseLine, std::string& maskedLine) {
+    state_.lineLength = static_cast<float>(textLength(verseLine));
+    for (state_.position = 1; state_.position <= state_.lineLength; state_.position += 1) {
+      const auto at = static_cast<std::size_t>(state_.position);
+      const std::string character = midText(verseLine, at, 1);
+      if (character == state_.letterUpper || character == state_.letterLower) {
+        if (!overwriteText(maskedLine, at, 1, character)) {
+          console_.reportFatalError("Illegal function call", "playLetterTurn");
+        }
+        state_.matchCount += 1;
+      }
+    }
+  };
+  state_.matchCount = 0;
+  scan(state_.verseLine1, state_.maskedLine1);
+  if (!state_.verseLine2.empty()) scan(state_.verseLine2, state_.maskedLine2);
+
+  if (state_.matchCount > 0) {
+    drawBoard();
+    console_.moveCursor(20, 28);
+    if (state_.matchCount > 1) {
+      console_.printText("CORRECT! THERE ARE ", false);
+      console_.printNumber(state_.matchCount, false);
+      console_.printText(" ", false);
+      console_.printText(state_.letterUpper, false);
+      console_.printText("'S.", true);
+    } else {
+      console_.printText("CORRECT! THERE IS 1 ", false);
+      console_.printText(state_.letterUpper, false);
+      console_.printText(".", true);
+    }
+    sound_.playTone(800, 3);
+    sound_.playTone(1000, 3);
+    sound_.playTone(1200, 10);
+  } else {
+    state_.demerits += 1;
+    sound_.playTone(100, 10);
+    console_.moveCursor(20, 28);
+    console_.printText("OOPS, THERE ARE NO ", false);
+    console_.printText(state_.letterUpper, false);
+    console_.printText("'S. ", false);
+    drawDemeritCount();
+    if (state_.demerits == state_.demeritLimit) return TurnOutcome::Lost;
+  }
+
+  console_.moveCursor(22, 28);
+  console_.printText("PRESS SPACE BAR TO CONTINUE", true);
+  waitForSpaceBar();
+  console_.moveCursor(20, 28);
+  console_.printText(std::string(39, ' '), true);
+  console_.moveCursor(22, 28);
+  console_.printText(std::string(28, ' '), true);
+  console_.moveCursor(18, 28);
+  console_.printText(std::string(39, ' '), true);
+  return TurnOutcome::Open;
+}
+
+}  // namespace hv

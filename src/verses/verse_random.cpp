@@ -1,0 +1,40 @@
+// The random draw of a verse: the time of day seeds a standard generator at
+// every puzzle, and a fraction of it picks one of the hundred entries.
+#include "verses/verse_random.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+
+#include "verses/verse_catalogue.h"
+
+namespace hv {
+
+double SystemTimeOfDay::secondsSinceMidnight() const {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  const long hundredths = now.tv_nsec / 10'000'000;
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
+}
+
+void VerseRandom::randomSeedFromClock() {
+  // The seed is the time of day's own bit pattern, spread over the
+  // generator's state by seed_seq, so nearby times give unrelated draws.
+  const auto bits = std::bit_cast<std::uint64_t>(timeOfDay_.secondsSinceMidnight());
+  std::seed_seq seed{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+  generator_.seed(seed);
+}
+
+double VerseRandom::randomFraction() {
+  // The top 53 bits of the draw make a double in [0, 1) exactly: 1 is never reached.
+  return static_cast<double>(generator_() >> 11) * 0x1.0p-53;
+}
+
+int verseNumberFor(double r) {
+  return static_cast<int>(std::floor(r * 100.0)) + 1;
+}
+
+}  // namespace hv

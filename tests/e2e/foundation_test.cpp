@@ -1,0 +1,225 @@
+// End-to-end tests of the program's foundation: the title from HMX.TXT, the
+// fatal-error reports, the F1 key on several terminal types, the break key,
+// ending signals, a terminal too small for 80x25, and that every way out
+// leaves the terminal as it was found.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace hv::e2e {
+namespace {
+
+constexpr std::string_view kLevelMenu = "1. NOVICE     2. ADVANCED     3. EXPERT";
+constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
+constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+
+// A title line that no other line contains ("TITLE LINE 01 ...").
+std::string titleLine(int number) {
+  char text[64];
+  std::snprintf(text, sizeof text, "TITLE LINE %02d OF THE TEST FILE", number);
+  return text;
+}
+
+// `count` distinct title lines.
+std::vector<std::string> titleLines(int count) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= count; ++n) lines.push_back(titleLine(n));
+  return lines;
+}
+
+// Expects the program to have handed the terminal back as it found it: the
+// same modes (echo, canonical input, signals), the cursor shown and the
+// normal screen back.
+void expectTerminalRestored(const PtySession& session) {
+  const termios before = session.initialModes();
+  const termios after = session.terminalModes();
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(after.c_lflag & ISIG);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_FALSE(session.altScreen());
+}
+
+// Presses a key at the "Hit any key" prompt until the program ends: keys
+// typed during the report's short moment are discarded, and nothing on the
+// screen tells when that moment is over.
+std::optional<ExitStatus> pressKeyUntilExit(PtySession& session, std::string_view key) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    session.send(key);
+    if (auto status = session.waitForExit(std::chrono::milliseconds(500))) return status;
+  }
+  return std::nullopt;
+}
+
+// Waits for the level screen that follows the title and the intro tune.
+void expectLevelScreen(PtySession& session) {
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  EXPECT_TRUE(session.waitForTextAt(12, 22, kLevelMenu)) << session.screenText();
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  // Starts the program in the test's folder on a terminal of the given type and size.
+  PtySession& start(const std::string& term = "xterm-256color", int rows = 25) {
+    session_.emplace(SessionOptions{dir_.path(), term, rows, 80});
+    return *session_;
+  }
+  void writeTitle(int lineCount) { dir_.writeFile("HMX.TXT", crlfLines(titleLines(lineCount))); }
+
+  TempDir dir_;
+  std::optional<PtySession> session_;
+};
+
+class EachTerminalType : public EndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EachTerminalType, ShowsTwentyTwoTitleLinesThenTheLevelScreenAndF1QuitsCleanly) {
+  writeTitle(30);
+  PtySession& session = start(GetParam());
+  ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
+  for (int row = 1; row <= 22; ++row) {
+    EXPECT_EQ(session.rowText(row).substr(0, titleLine(row).size()), titleLine(row)) << "row " << row;
+  }
+  EXPECT_EQ(session.screenText().find(titleLine(23)), std::string::npos);
+
+  expectLevelScreen(session);
+  // F1 at a prompt takes effect once the answer is complete.
+  session.sendFunctionKey(1);
+  session.send("1\r");
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(session.standardError(), "");
+  expectTerminalRestored(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EachTerminalType,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen"),
+                         [](const auto& test) {
+                           std::string name = test.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(EndToEnd, F1WithModifiersDuringTheIntroTuneQuitsWhenTheTuneEnds) {
+  writeTitle(22);
+  PtySession& session = start();
+  ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
+  session.sendFunctionKey(1, VTERM_MOD_SHIFT);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+  expectTerminalRestored(session);
+}
+
+TEST_F(EndToEnd, MissingTitleFileIsReportedAndEndsWithStatusOne) {
+  PtySession& session = start();
+  ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
+  EXPECT_NE(session.screenText().find("File not found"), std::string::npos) << session.screenText();
+  const auto status = pressKeyUntilExit(session, "x");
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 1);
+  EXPECT_NE(session.standardError().find("hiddenverse: HMX.TXT: File not found"), std::string::npos)
+      << session.standardError();
+  expectTerminalRestored(session);
+}
+
+TEST_F(EndToEnd, ShortTitleFileShowsItsLinesThenInputPastEndOfFile) {
+  writeTitle(21);
+  PtySession& session = start();
+  ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
+  const std::string screen = session.screenText();
+  EXPECT_NE(screen.find(titleLine(1)), std::string::npos) << screen;
+  EXPECT_NE(screen.find(titleLine(21)), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Input past end of file"), std::string::npos) << screen;
+  const auto status = pressKeyUntilExit(session, " ");
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 1);
+  EXPECT_NE(session.standardError().find("Input past end of file"), std::string::npos)
+      << session.standardError();
+  expectTerminalRestored(session);
+}
+
+TEST_F(EndToEnd, CtrlCAtTheLevelPromptBreaksWithStatus130) {
+  writeTitle(22);
+  PtySession& session = start();
+  expectLevelScreen(session);
+  session.send("\003");
+  ASSERT_TRUE(session.waitForText("*Break*")) << session.screenText();
+  ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
+  const auto status = pressKeyUntilExit(session, "x");
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 130);
+  EXPECT_NE(session.standardError().find("hiddenverse: break"), std::string::npos)
+      << session.standardError();
+  expectTerminalRestored(session);
+}
+
+// An ending signal restores the terminal and ends with 128 plus the signal.
+class EndingSignal : public EndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, AtTheLevelPromptRestoresTheTerminal) {
+  writeTitle(22);
+  PtySession& session = start();
+  expectLevelScreen(session);
+  session.signal(GetParam());
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 128 + GetParam());
+  expectTerminalRestored(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+TEST_F(EndToEnd, SignalDuringTheIntroTuneEndsAtOnce) {
+  writeTitle(22);
+  PtySession& session = start();
+  ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
+  session.signal(SIGTERM);
+  // Well before the tune's ten seconds are over.
+  const auto status = session.waitForExit(std::chrono::seconds(5));
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_EQ(status->code, 128 + SIGTERM);
+  expectTerminalRestored(session);
+}
+
+TEST_F(EndToEnd, TooSmallTerminalShowsANoticeUntilEnlarged) {
+  writeTitle(22);
+  PtySession& session = start("xterm-256color", 24);
+  ASSERT_TRUE(session.waitForText("80x25")) << session.screenText();
+  EXPECT_NE(session.screenText().find("80x24"), std::string::npos) << session.screenText();
+  session.resize(25, 80);
+  ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
+  EXPECT_EQ(session.rowText(1).substr(0, titleLine(1).size()), titleLine(1));
+  session.signal(SIGTERM);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  expectTerminalRestored(session);
+}
+
+TEST_F(EndToEnd, StandardInputThatIsNoTerminalEndsWithStatusTwo) {
+  writeTitle(22);
+  const auto [status, errors] = runWithoutTerminal(dir_.path());
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 2);
+  EXPECT_NE(errors.find("hiddenverse:"), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace hv::e2e

@@ -1,0 +1,380 @@
+// The pseudo-terminal harness: starts the binary on a pty with a clean
+// environment, pumps its output into libvterm and waits by poll() on the pty
+// and on a pidfd of the child, so no wait ever sleeps a fixed time.
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace hv::e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until a deadline, never negative.
+int millisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<std::int64_t>(left.count() + 1, 0));
+}
+
+// A pollable descriptor that becomes readable when the child ends.
+int openPidFd(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+// The environment of the child: ours without the variables that would change
+// the terminal's behaviour, with the terminal type and a UTF-8 locale.
+std::vector<std::string> childEnvironment(const std::string& term) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const auto name = text.substr(0, text.find('='));
+    if (name == "ESCDELAY" || name == "TERM" || name == "LINES" || name == "COLUMNS" ||
+        name == "LANG" || name.starts_with("LC_") || name == "TMUX") {
+      continue;
+    }
+    result.emplace_back(text);
+  }
+  result.push_back("TERM=" + term);
+  result.push_back("LANG=C.UTF-8");
+  result.push_back("LC_ALL=C.UTF-8");
+  return result;
+}
+
+// Replaces the child process with the binary; never returns.
+[[noreturn]] void execGame(const std::filesystem::path& workDir, const std::vector<std::string>& env) {
+  if (chdir(workDir.c_str()) != 0) _exit(126);
+  std::vector<char*> envp;
+  for (const auto& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(HIDDENVERSE_BINARY), nullptr};
+  signal(SIGPIPE, SIG_DFL);
+  execve(HIDDENVERSE_BINARY, argv, envp.data());
+  _exit(127);
+}
+
+// Decodes a wait status.
+ExitStatus decodeStatus(int status) {
+  ExitStatus result;
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+// Waits for a child by its pidfd until the deadline.
+std::optional<ExitStatus> reap(int pid, int pidFd, Clock::time_point deadline) {
+  for (;;) {
+    int status = 0;
+    const int done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return decodeStatus(status);
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    const int timeout = millisecondsUntil(deadline);
+    if (timeout == 0) return std::nullopt;
+    pollfd fd{pidFd, POLLIN, 0};
+    poll(&fd, 1, timeout);
+  }
+}
+
+// Appends a code point as UTF-8.
+void appendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "hv-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::writeFile(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+PtySession::PtySession(const SessionOptions& options)
+    : rows_(options.rows), columns_(options.columns) {
+  stderrPath_ = options.workDir / ".stderr";
+  const int errFd = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (errFd < 0) throw std::runtime_error("cannot create the standard error file");
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+    close(errFd);
+    throw std::runtime_error("openpty failed");
+  }
+  tcgetattr(master_, &initialModes_);
+  const auto env = childEnvironment(options.term);
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(errFd, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    execGame(options.workDir, env);
+  }
+  close(slave);
+  close(errFd);
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &PtySession::onOutput, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  callbacks_.settermprop = &PtySession::onTermProp;
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtySession::~PtySession() {
+  if (!exitStatus_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void PtySession::onOutput(const char* bytes, size_t length, void* user) {
+  // The emulator's answers and key presses go to the program as typed input.
+  auto* self = static_cast<PtySession*>(user);
+  while (length > 0) {
+    const ssize_t written = write(self->master_, bytes, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd fd{self->master_, POLLOUT, 0};
+        poll(&fd, 1, 1000);
+        continue;
+      }
+      return;
+    }
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+int PtySession::onTermProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* self = static_cast<PtySession*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = value->boolean != 0;
+  return 1;
+}
+
+bool PtySession::pump(int timeoutMs) {
+  if (outputEnded_) return false;
+  pollfd fd{master_, POLLIN, 0};
+  const int ready = poll(&fd, 1, timeoutMs);
+  if (ready <= 0) return true;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) {
+      vterm_input_write(vterm_, buffer, static_cast<size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return true;
+    // EIO (or end of file): every holder of the pty's other side has closed it.
+    outputEnded_ = true;
+    return false;
+  }
+}
+
+bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (screenText().find(text) != std::string::npos) return true;
+    const int left = millisecondsUntil(deadline);
+    if (left == 0 || !pump(left)) return screenText().find(text) != std::string::npos;
+  }
+}
+
+bool PtySession::waitForTextAt(int row, int column, std::string_view text,
+                               std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const auto matches = [&] {
+    // Columns count cells; the texts the tests look for are ASCII, one byte a cell.
+    const std::string line = rowText(row);
+    return line.size() >= static_cast<size_t>(column - 1) &&
+           line.compare(static_cast<size_t>(column - 1), text.size(), text) == 0;
+  };
+  for (;;) {
+    if (matches()) return true;
+    const int left = millisecondsUntil(deadline);
+    if (left == 0 || !pump(left)) return matches();
+  }
+}
+
+std::string PtySession::rowText(int row) const {
+  std::string text;
+  for (int column = 0; column < columns_; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
+    if (cell.chars[0] == 0) {
+      // The second half of a wide glyph has no characters of its own.
+      if (column > 0) {
+        VTermScreenCell before{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &before);
+        if (before.width == 2) continue;
+      }
+      text += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) appendUtf8(text, cell.chars[i]);
+  }
+  return text;
+}
+
+std::string PtySession::screenText() const {
+  std::string text;
+  for (int row = 1; row <= rows_; ++row) {
+    text += rowText(row);
+    text += '\n';
+  }
+  return text;
+}
+
+std::pair<int, int> PtySession::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return {pos.row + 1, pos.col + 1};
+}
+
+void PtySession::send(std::string_view bytes) { onOutput(bytes.data(), bytes.size(), this); }
+
+void PtySession::sendKey(VTermKey key, VTermModifier modifiers) { vterm_keyboard_key(vterm_, key, modifiers); }
+
+void PtySession::sendFunctionKey(int number, VTermModifier modifiers) {
+  vterm_keyboard_key(vterm_, static_cast<VTermKey>(VTERM_KEY_FUNCTION(number)), modifiers);
+}
+
+void PtySession::signal(int signalNumber) {
+  if (!exitStatus_) kill(pid_, signalNumber);
+}
+
+void PtySession::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  // The kernel sends SIGWINCH to the program, the pty's foreground process group.
+  ioctl(master_, TIOCSWINSZ, &size);
+}
+
+std::optional<ExitStatus> PtySession::waitForExit(std::chrono::milliseconds timeout) {
+  if (exitStatus_) return exitStatus_;
+  const auto deadline = Clock::now() + timeout;
+  // All output first: it ends when the program (the pty's only other holder) has gone.
+  while (!outputEnded_) {
+    const int left = millisecondsUntil(deadline);
+    if (left == 0) return std::nullopt;
+    pump(left);
+  }
+  const int pidFd = openPidFd(pid_);
+  exitStatus_ = reap(pid_, pidFd, deadline);
+  if (pidFd >= 0) close(pidFd);
+  return exitStatus_;
+}
+
+termios PtySession::terminalModes() const {
+  termios modes{};
+  tcgetattr(master_, &modes);
+  return modes;
+}
+
+std::string PtySession::standardError() const {
+  std::ifstream in(stderrPath_, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::pair<ExitStatus, std::string> runWithoutTerminal(const std::filesystem::path& workDir,
+                                                      std::chrono::milliseconds timeout) {
+  const auto errPath = workDir / ".stderr";
+  const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int outFd = open((workDir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const auto env = childEnvironment("xterm-256color");
+  const int pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(inFd, STDIN_FILENO);
+    dup2(outFd, STDOUT_FILENO);
+    dup2(errFd, STDERR_FILENO);
+    execGame(workDir, env);
+  }
+  close(errFd);
+  close(inFd);
+  close(outFd);
+  const int pidFd = openPidFd(pid);
+  auto status = reap(pid, pidFd, Clock::now() + timeout);
+  if (pidFd >= 0) close(pidFd);
+  if (!status) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    status = ExitStatus{};
+  }
+  std::ifstream in(errPath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return {*status, text.str()};
+}
+
+}  // namespace hv::e2e

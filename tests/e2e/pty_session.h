@@ -1,0 +1,124 @@
+// The end-to-end harness: runs the real hiddenverse binary on a pseudo-
+// terminal of a chosen type and size, feeds everything it writes to libvterm
+// (a real terminal emulator) and lets a test read the emulated screen, type
+// keys, wait for text and collect the exit status, standard error and the
+// terminal modes the program left behind.
+#pragma once
+
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hv::e2e {
+
+using namespace std::chrono_literals;
+
+// Generous: the machine may be busy running other tests.
+inline constexpr std::chrono::milliseconds kLongWait = 20s;
+
+// A private working folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file of the given bytes into the folder.
+  void writeFile(const std::string& name, std::string_view bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The title file's lines joined with CRLF, each line ended.
+std::string crlfLines(const std::vector<std::string>& lines);
+
+// How the program ended.
+struct ExitStatus {
+  bool exited = false;  // false: killed by a signal
+  int code = -1;        // exit status, when exited
+  int signal = 0;       // the signal, when killed
+};
+
+struct SessionOptions {
+  std::filesystem::path workDir;
+  std::string term = "xterm-256color";
+  int rows = 25;
+  int columns = 80;
+};
+
+class PtySession {
+ public:
+  explicit PtySession(const SessionOptions& options);
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+  ~PtySession();
+
+  // Waits until `text` shows anywhere on the screen; false at the time-out.
+  bool waitForText(std::string_view text, std::chrono::milliseconds timeout = kLongWait);
+  // Waits until row `row` (1-based) holds `text` starting at column `column` (1-based).
+  bool waitForTextAt(int row, int column, std::string_view text,
+                     std::chrono::milliseconds timeout = kLongWait);
+  // The text of a row (1-based), as UTF-8, blanks included, all columns.
+  std::string rowText(int row) const;
+  // The whole screen, rows joined by line feeds.
+  std::string screenText() const;
+  // The cursor position, 1-based (row, column).
+  std::pair<int, int> cursor() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  bool altScreen() const { return altScreen_; }
+
+  // Types bytes as the keyboard would.
+  void send(std::string_view bytes);
+  // Presses a key through the emulator, so the bytes are those of the emulated terminal.
+  void sendKey(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+  void sendFunctionKey(int number, VTermModifier modifiers = VTERM_MOD_NONE);
+  // Sends a signal to the program.
+  void signal(int signalNumber);
+  // Changes the size of the terminal, as a user dragging the window would.
+  void resize(int rows, int columns);
+
+  // Reads output until the program has ended; nothing at the time-out.
+  std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout = kLongWait);
+  // The terminal modes as the program left them (read from the pty itself).
+  termios terminalModes() const;
+  // The terminal modes before the program started.
+  const termios& initialModes() const { return initialModes_; }
+  // Everything the program wrote to standard error.
+  std::string standardError() const;
+
+ private:
+  // Reads what the program has written, waiting up to `timeoutMs`; false at end of output.
+  bool pump(int timeoutMs);
+  static void onOutput(const char* bytes, size_t length, void* user);
+  static int onTermProp(VTermProp prop, VTermValue* value, void* user);
+
+  int master_ = -1;
+  int pid_ = -1;
+  bool outputEnded_ = false;
+  std::optional<ExitStatus> exitStatus_;
+  std::filesystem::path stderrPath_;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  int rows_;
+  int columns_;
+  bool cursorVisible_ = true;
+  bool altScreen_ = false;
+  termios initialModes_{};
+};
+
+// Runs the binary with standard input from /dev/null and standard output and
+// error to files, without any terminal; returns the status and standard error.
+std::pair<ExitStatus, std::string> runWithoutTerminal(const std::filesystem::path& workDir,
+                                                      std::chrono::milliseconds timeout = kLongWait);
+
+}  // namespace hv::e2e

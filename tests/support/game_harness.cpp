@@ -1,0 +1,76 @@
+// The flow-test harness.
+#include "support/game_harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "console/signals.h"
+
+namespace hv::test {
+
+std::vector<RecordingOutput::Scheduled> RecordingOutput::tones() const {
+  std::vector<Scheduled> result;
+  for (const Scheduled& s : scheduled) {
+    if (s.element.frequencyHz != 0) result.push_back(s);
+  }
+  return result;
+}
+
+double ChosenVerses::randomFraction() {
+  const int verse = verses.at(std::min(next_, verses.size() - 1));
+  ++next_;
+  // The middle of the verse's hundredth of [0, 1).
+  return (verse - 0.5) / 100.0;
+}
+
+std::string titleText(int lines) {
+  std::string text;
+  for (int n = 1; n <= lines; ++n) text += "TITLE LINE " + std::to_string(n) + "\r\n";
+  return text;
+}
+
+GameHarness::GameHarness(std::optional<std::string> title) {
+  clearPendingSignal();
+  previousFolder_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "hiddenverse-flow-XXXXXX").string();
+  folder = mkdtemp(pattern.data());
+  std::filesystem::current_path(folder);
+  if (title) std::ofstream(folder / "HMX.TXT", std::ios::binary) << *title;
+}
+
+GameHarness::~GameHarness() {
+  clearPendingSignal();
+  std::filesystem::current_path(previousFolder_);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+ProgramEnd GameHarness::run() {
+  try {
+    game.runGame();
+  } catch (const ProgramEnd& end) {
+    return end;
+  }
+}
+
+std::string GameHarness::row(int r) const {
+  std::string text = console.screen().rowText(r);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string GameHarness::cells(int r, int column, int length) const {
+  return console.screen().rowText(r).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
+}
+
+double GameHarness::seconds() const {
+  return std::chrono::duration<double>(terminal.now()).count();
+}
+
+void GameHarness::typeLevel(int level) {
+  terminal.type(std::to_string(level) + "\r");
+}
+
+}  // namespace hv::test

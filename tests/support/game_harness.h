@@ -1,0 +1,106 @@
+// The flow-test harness: the real console, inputs, sound schedule and game
+// over the fake terminal, the simulated clock and a recording sound output,
+// run in a folder of its own that holds a title file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/input.h"
+#include "console/program_end.h"
+#include "console/sound.h"
+#include "game/game_state.h"
+#include "support/fake_terminal.h"
+#include "verses/verse_random.h"
+
+namespace hv::test {
+
+// Records every element the sound schedule hands over, with its start time.
+class RecordingOutput final : public AudioOutput {
+ public:
+  struct Scheduled {
+    SoundElement element;
+    Time start;
+  };
+  void schedule(const SoundElement& element, Time start) override { scheduled.push_back({element, start}); }
+  void cutOff() override { ++cutOffs; }
+
+  // The tones only, in order.
+  std::vector<Scheduled> tones() const;
+
+  std::vector<Scheduled> scheduled;
+  int cutOffs = 0;
+};
+
+// A time of day that never changes.
+class FixedTimeOfDay final : public TimeOfDay {
+ public:
+  double secondsSinceMidnight() const override { return 0; }
+};
+
+// A draw that picks the verses of a list in turn (the last one again when the list runs out).
+class ChosenVerses final : public VerseRandom {
+ public:
+  ChosenVerses() : VerseRandom(timeOfDay_) {}
+  void randomSeedFromClock() override { ++seeds; }
+  double randomFraction() override;
+
+  std::vector<int> verses{1};
+  int seeds = 0;
+
+ private:
+  FixedTimeOfDay timeOfDay_;
+  std::size_t next_ = 0;
+};
+
+// A title file of `lines` lines "TITLE LINE n", each ended by CR LF.
+std::string titleText(int lines);
+
+class GameHarness {
+ public:
+  // Runs in a fresh folder holding `title` as HMX.TXT (no file when nullopt).
+  explicit GameHarness(std::optional<std::string> title = titleText(22));
+  ~GameHarness();
+  GameHarness(const GameHarness&) = delete;
+  GameHarness& operator=(const GameHarness&) = delete;
+
+  // Runs the game until it ends and returns how it ended.
+  ProgramEnd run();
+  // Runs one operation of the game until it returns; nothing when it ended the program.
+  template <typename Step>
+  std::optional<ProgramEnd> runStep(Step step) {
+    try {
+      step(game);
+    } catch (const ProgramEnd& end) {
+      return end;
+    }
+    return std::nullopt;
+  }
+
+  // Row `row` of the screen without its trailing blanks.
+  std::string row(int row) const;
+  // Columns `column` to `column + length - 1` of a row.
+  std::string cells(int row, int column, int length) const;
+  double seconds() const;  // simulated time since the start
+
+  // Types the keys that take the game from start-up to the board of a
+  // puzzle at `level` (the intro tune, then the level screen).
+  void typeLevel(int level);
+
+  std::filesystem::path folder;
+  FakeTerminal terminal;
+  Console console{terminal, terminal};
+  RecordingOutput audio;
+  Sound sound{console, audio};
+  Input input{console, sound};
+  ChosenVerses verses;
+  Game game{console, input, sound, verses};
+
+ private:
+  std::filesystem::path previousFolder_;
+};
+
+}  // namespace hv::test
