@@ -39,7 +39,6 @@ class Pcm {
   ~Pcm() { close(); }
 
   bool isOpen() const { return pcm_ != nullptr; }
-  bool failed() const { return failed_; }
 
   // Opens "default" for mono 16-bit samples at 48 kHz with a short buffer.
   bool open() {

@@ -145,6 +145,8 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   nodelay(stdscr, TRUE);
+  // An update is never broken off for waiting input, so each present shows the whole model.
+  typeahead(-1);
   curs_set(0);
   cursorShape_ = 0;
 

@@ -58,6 +58,7 @@ class SoundSchedule {
   std::size_t queued(Time now) const;
   // What remains of the element sounding at `now`; zero when idle.
   Duration timeLeft(Time now) const;
+  // Whether the queue is empty and its last element, silences included, has ended.
   bool idle(Time now) const;
   // At most one waiting tone, and the element sounding, if any, in its last player step.
   bool settled(Time now) const;
@@ -67,6 +68,7 @@ class SoundSchedule {
   Time idleAt(Time now) const;
   // The first moment at or after `now` when the queue has room for one more element.
   Time roomAt(Time now) const;
+  // Forgets every element (the cut-off).
   void clear() { entries_.clear(); }
 
  private:
