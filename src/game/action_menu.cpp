@@ -23,8 +23,7 @@ TurnOutcome Game::runTurnLoop() {
 }
 
 void Game::chooseAction() {
-  console_.moveCursor(18, 13);
-  console_.printText("A. SELECT A LETTER                B. MAKE A GUESS", true);
+  printLineAt(18, 13, "A. SELECT A LETTER                B. MAKE A GUESS");
   console_.moveCursor(20, 28);
   state_.actionChoice = input_.inputLine("SELECT ACTION: ");
   for (;;) {
@@ -36,12 +35,9 @@ void Game::chooseAction() {
     console_.moveCursor(22, 20);
     state_.actionChoice = input_.inputLine("INVALID SELECTION, TRY AGAIN: ");
   }
-  console_.moveCursor(18, 13);
-  console_.printText(std::string(49, ' '), true);
-  console_.moveCursor(20, 28);
-  console_.printText(std::string(19, ' '), true);
-  console_.moveCursor(22, 20);
-  console_.printText(std::string(34, ' '), true);
+  eraseAt(18, 13, 49);
+  eraseAt(20, 28, 19);
+  eraseAt(22, 20, 34);
 }
 
 }  // namespace hv

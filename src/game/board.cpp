@@ -7,10 +7,8 @@
 namespace hv {
 
 void Game::buildBoard() {
-  console_.moveCursor(4, 65);
-  console_.printText("DEMERIT", true);
-  console_.moveCursor(5, 66);
-  console_.printText("COUNT", true);
+  printLineAt(4, 65, "DEMERIT");
+  printLineAt(5, 66, "COUNT");
   drawDemeritCount();
   auto mask = [this](const std::string& verseLine, std::string& maskedLine) {
     state_.lineLength = static_cast<float>(textLength(verseLine));
@@ -30,10 +28,8 @@ void Game::drawDemeritCount() {
 }
 
 void Game::drawBoard() {
-  console_.moveCursor(13, 13);
-  console_.printText(state_.maskedLine1, true);
-  console_.moveCursor(14, 13);
-  console_.printText(state_.maskedLine2, true);
+  printLineAt(13, 13, state_.maskedLine1);
+  printLineAt(14, 13, state_.maskedLine2);
 }
 
 }  // namespace hv

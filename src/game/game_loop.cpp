@@ -62,8 +62,7 @@ void Game::askPlayAgain() {
     console_.moveCursor(row, 13);
     console_.printText(std::string(63, ' '), true);
   }
-  console_.moveCursor(22, 23);
-  console_.printText(std::string(44, ' '), true);
+  eraseAt(22, 23, 44);
   console_.clearScreen();
   state_.maskedLine1.clear();
   state_.maskedLine2.clear();

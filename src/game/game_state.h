@@ -10,11 +10,13 @@
 //   guess_turn.cpp       playGuessTurn
 //   lost_puzzle.cpp      showLostPuzzle
 //   key_waits.cpp        waitForSpaceBar, waitForAnyKey
+//   game.cpp             the game object and its two screen-writing helpers
 //
 // The game never reads the screen back: what it decides, it decides from GameState.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace hv {
 
@@ -112,6 +114,12 @@ class Game {
   void waitForAnyKey();
 
  private:
+  // --- game.cpp ---
+  // Moves the cursor to a cell and prints a text there with a line end.
+  void printLineAt(int row, int column, std::string_view text);
+  // Erases a run of `blanks` cells from a cell by printing blanks with a line end.
+  void eraseAt(int row, int column, int blanks);
+
   GameState state_;
   Console& console_;
   Input& input_;

@@ -37,40 +37,28 @@ TurnOutcome Game::playGuessTurn() {
   }
 
   if (right) {
-    console_.moveCursor(13, 13);
-    console_.printText(state_.verseLine1, true);
-    console_.moveCursor(14, 13);
-    console_.printText(state_.verseLine2, true);
-    console_.moveCursor(22, 13);
-    console_.printText("CONGRATULATIONS! YOU GOT IT!  PRESS SPACE BAR TO CONTINUE.", true);
-    console_.moveCursor(16, 13);
-    console_.printText(state_.verseReference, true);
+    printLineAt(13, 13, state_.verseLine1);
+    printLineAt(14, 13, state_.verseLine2);
+    printLineAt(22, 13, "CONGRATULATIONS! YOU GOT IT!  PRESS SPACE BAR TO CONTINUE.");
+    printLineAt(16, 13, state_.verseReference);
     sound_.playMusic(kWinTune);
     waitForAnyKey();
-    console_.moveCursor(18, 1);
-    console_.printText(std::string(68, ' '), true);
-    console_.moveCursor(19, 4);
-    console_.printText(std::string(64, ' '), true);
-    console_.moveCursor(22, 7);
-    console_.printText(std::string(66, ' '), true);
+    eraseAt(18, 1, 68);
+    eraseAt(19, 4, 64);
+    eraseAt(22, 7, 66);
     return TurnOutcome::Won;
   }
 
   state_.demerits += 1;
   drawDemeritCount();
   sound_.playTone(100, 10);
-  console_.moveCursor(22, 13);
-  console_.printText("SORRY, WRONG ANSWER. ", true);
+  printLineAt(22, 13, "SORRY, WRONG ANSWER. ");
   if (state_.demerits == state_.demeritLimit) return TurnOutcome::Lost;
-  console_.moveCursor(22, 36);
-  console_.printText("PRESS SPACE BAR TO CONTINUE", true);
+  printLineAt(22, 36, "PRESS SPACE BAR TO CONTINUE");
   waitForSpaceBar();
-  console_.moveCursor(18, 1);
-  console_.printText(std::string(68, ' '), true);
-  console_.moveCursor(19, 4);
-  console_.printText(std::string(64, ' '), true);
-  console_.moveCursor(22, 7);
-  console_.printText(std::string(64, ' '), true);
+  eraseAt(18, 1, 68);
+  eraseAt(19, 4, 64);
+  eraseAt(22, 7, 64);
   return TurnOutcome::Open;
 }
 

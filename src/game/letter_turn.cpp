@@ -67,15 +67,11 @@ TurnOutcome Game::playLetterTurn() {
     if (state_.demerits == state_.demeritLimit) return TurnOutcome::Lost;
   }
 
-  console_.moveCursor(22, 28);
-  console_.printText("PRESS SPACE BAR TO CONTINUE", true);
+  printLineAt(22, 28, "PRESS SPACE BAR TO CONTINUE");
   waitForSpaceBar();
-  console_.moveCursor(20, 28);
-  console_.printText(std::string(39, ' '), true);
-  console_.moveCursor(22, 28);
-  console_.printText(std::string(28, ' '), true);
-  console_.moveCursor(18, 28);
-  console_.printText(std::string(39, ' '), true);
+  eraseAt(20, 28, 39);
+  eraseAt(22, 28, 28);
+  eraseAt(18, 28, 39);
   return TurnOutcome::Open;
 }
 

@@ -8,8 +8,7 @@
 namespace hv {
 
 void Game::selectLevel() {
-  console_.moveCursor(12, 22);
-  console_.printText("1. NOVICE     2. ADVANCED     3. EXPERT", true);
+  printLineAt(12, 22, "1. NOVICE     2. ADVANCED     3. EXPERT");
   console_.moveCursor(14, 26);
   state_.level = input_.inputNumber("SELECT LEVEL (1, 2 OR 3): ");
   while (state_.level != 1 && state_.level != 2 && state_.level != 3) {

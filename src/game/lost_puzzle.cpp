@@ -12,21 +12,14 @@ void Game::showLostPuzzle() {
   sound_.pauseSeconds(1);
   sound_.playTone(75, 10);
   sound_.playTone(39, 15);
-  console_.moveCursor(22, 13);
-  console_.printText("THAT WAS YOUR LAST CHANCE. BETTER LUCK NEXT TIME.", true);
-  console_.moveCursor(13, 13);
-  console_.printText(state_.verseLine1, true);
-  console_.moveCursor(14, 13);
-  console_.printText(state_.verseLine2, true);
-  console_.moveCursor(16, 13);
-  console_.printText(state_.verseReference, true);
-  console_.moveCursor(23, 13);
-  console_.printText("PRESS SPACE BAR TO CONTINUE", true);
+  printLineAt(22, 13, "THAT WAS YOUR LAST CHANCE. BETTER LUCK NEXT TIME.");
+  printLineAt(13, 13, state_.verseLine1);
+  printLineAt(14, 13, state_.verseLine2);
+  printLineAt(16, 13, state_.verseReference);
+  printLineAt(23, 13, "PRESS SPACE BAR TO CONTINUE");
   waitForSpaceBar();
-  console_.moveCursor(22, 13);
-  console_.printText(std::string(49, ' '), true);
-  console_.moveCursor(23, 13);
-  console_.printText(std::string(29, ' '), true);
+  eraseAt(22, 13, 49);
+  eraseAt(23, 13, 29);
 }
 
 }  // namespace hv
