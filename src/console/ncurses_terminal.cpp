@@ -116,6 +116,22 @@ void bindModifiedF1() {
   }
 }
 
+// Binds the Home and End sequences of the common terminals where the entry
+// names others (screen's entry has only "\033[1~" and "\033[4~"), so a Home
+// key never splits into an Escape that erases the answer.
+void bindHomeAndEndVariants() {
+  constexpr struct {
+    const char* sequence;
+    int code;
+  } kVariants[] = {
+      {"\033OH", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
+      {"\033OF", KEY_END},  {"\033[F", KEY_END},  {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
+  };
+  for (const auto& variant : kVariants) {
+    if (key_defined(variant.sequence) == 0) define_key(variant.sequence, variant.code);
+  }
+}
+
 }  // namespace
 
 struct NcursesTerminal::Session {
@@ -154,6 +170,7 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   ctrlRightCode_ = bindCtrlKey("kRIT5", "\033[1;5C", kPrivateCtrlRight);
   ctrlEndCode_ = bindCtrlKey("kEND5", "\033[1;5F", kPrivateCtrlEnd);
   bindModifiedF1();
+  bindHomeAndEndVariants();
 
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;

@@ -38,9 +38,9 @@ std::vector<std::string> titleLines(int count) {
 void expectTerminalRestored(const PtySession& session) {
   const termios before = session.initialModes();
   const termios after = session.terminalModes();
-  EXPECT_TRUE(after.c_lflag & ECHO);
-  EXPECT_TRUE(after.c_lflag & ICANON);
-  EXPECT_TRUE(after.c_lflag & ISIG);
+  EXPECT_NE(after.c_lflag & ECHO, 0u) << "echo";
+  EXPECT_NE(after.c_lflag & ICANON, 0u) << "canonical input";
+  EXPECT_NE(after.c_lflag & ISIG, 0u) << "signal keys";
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
@@ -90,6 +90,9 @@ TEST_P(EachTerminalType, ShowsTwentyTwoTitleLinesThenTheLevelScreenAndF1QuitsCle
   EXPECT_EQ(session.screenText().find(titleLine(23)), std::string::npos);
 
   expectLevelScreen(session);
+  // The answer is typed just after the prompt, with the cursor shown.
+  EXPECT_TRUE(session.waitForCursor(14, 26 + static_cast<int>(kLevelPrompt.size())))
+      << "cursor at " << session.cursor().first << "," << session.cursor().second;
   // F1 at a prompt takes effect once the answer is complete.
   session.sendFunctionKey(1);
   session.send("1\r");
@@ -98,6 +101,34 @@ TEST_P(EachTerminalType, ShowsTwentyTwoTitleLinesThenTheLevelScreenAndF1QuitsCle
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(session.standardError(), "");
+  expectTerminalRestored(session);
+}
+
+TEST_P(EachTerminalType, EditingKeysReachTheLineEditorDecoded) {
+  writeTitle(22);
+  PtySession& session = start(GetParam());
+  expectLevelScreen(session);
+  session.send("one two");
+  session.sendKey(VTERM_KEY_LEFT, VTERM_MOD_CTRL);  // to "two"
+  session.sendKey(VTERM_KEY_INS);
+  session.send("X");                                 // "one Xtwo"
+  session.sendFunctionKey(2);                        // ignored
+  session.sendKey(VTERM_KEY_HOME);
+  session.sendKey(VTERM_KEY_DEL);                    // "ne Xtwo"
+  session.sendKey(VTERM_KEY_END);
+  session.sendKey(VTERM_KEY_BACKSPACE);              // "ne Xtw"
+  session.sendKey(VTERM_KEY_LEFT, VTERM_MOD_CTRL);
+  session.sendKey(VTERM_KEY_END, VTERM_MOD_CTRL);    // "ne "
+  session.send("Q");                                 // "ne Q"
+  session.sendKey(VTERM_KEY_HOME);
+  session.sendKey(VTERM_KEY_RIGHT, VTERM_MOD_CTRL);  // to "Q"
+  session.send("Z");                                 // "ne Z"
+  const int answerColumn = 26 + static_cast<int>(kLevelPrompt.size());
+  EXPECT_TRUE(session.waitForTextAt(14, answerColumn, "ne Z    ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForCursor(14, answerColumn + 4))
+      << "cursor at " << session.cursor().first << "," << session.cursor().second;
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
   expectTerminalRestored(session);
 }
 
@@ -123,6 +154,17 @@ TEST_F(EndToEnd, F1WithModifiersDuringTheIntroTuneQuitsWhenTheTuneEnds) {
   expectTerminalRestored(session);
 }
 
+TEST_F(EndToEnd, ControlAndHighBytesOfTheTitleShowAsGlyphsNeverAsCommands) {
+  std::vector<std::string> lines = titleLines(22);
+  // Escape, a bell and the one-byte CSI would be commands if they reached the terminal.
+  lines[0] = "GLYPHS \x1b[2J\x07\x9b\x01\xdb\x1a END";
+  dir_.writeFile("HMX.TXT", crlfLines(lines));
+  PtySession& session = start();
+  ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
+  EXPECT_EQ(session.rowText(1).substr(0, std::string("GLYPHS ←[2J•¢☺█→ END").size()), "GLYPHS ←[2J•¢☺█→ END");
+  EXPECT_EQ(session.rowText(2).substr(0, titleLine(2).size()), titleLine(2));
+}
+
 TEST_F(EndToEnd, MissingTitleFileIsReportedAndEndsWithStatusOne) {
   PtySession& session = start();
   ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
@@ -140,10 +182,12 @@ TEST_F(EndToEnd, ShortTitleFileShowsItsLinesThenInputPastEndOfFile) {
   writeTitle(21);
   PtySession& session = start();
   ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
-  const std::string screen = session.screenText();
-  EXPECT_NE(screen.find(titleLine(1)), std::string::npos) << screen;
-  EXPECT_NE(screen.find(titleLine(21)), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Input past end of file"), std::string::npos) << screen;
+  // The report's line ends scroll the 21 lines up by one: lines 2 to 21 stay.
+  for (int row = 1; row <= 20; ++row) {
+    EXPECT_EQ(session.rowText(row).substr(0, titleLine(row + 1).size()), titleLine(row + 1)) << "row " << row;
+  }
+  EXPECT_EQ(session.rowText(22).find("Input past end of file"), 0u) << session.screenText();
+  EXPECT_EQ(session.rowText(24).find(kHitAnyKey), 0u) << session.screenText();
   const auto status = pressKeyUntilExit(session, " ");
   ASSERT_TRUE(status) << session.screenText();
   EXPECT_TRUE(status->exited);
@@ -187,6 +231,28 @@ TEST_P(EndingSignal, AtTheLevelPromptRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
                          [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
+// A terminal that goes away ends the program as a hang-up, whether the
+// kernel says so with SIGHUP (its controlling terminal) or only the input does.
+class HangUp : public EndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HangUp, AtTheLevelPromptEndsTheProgram) {
+  writeTitle(22);
+  SessionOptions options{dir_.path()};
+  options.controllingTerminal = GetParam();
+  session_.emplace(options);
+  PtySession& session = *session_;
+  expectLevelScreen(session);
+  session.hangUp();
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << "still running after the hang-up";
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 128 + SIGHUP);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, HangUp, ::testing::Bool(), [](const auto& test) {
+  return std::string(test.param ? "ControllingTerminal" : "InputOnly");
+});
+
 TEST_F(EndToEnd, SignalDuringTheIntroTuneEndsAtOnce) {
   writeTitle(22);
   PtySession& session = start();
@@ -210,6 +276,18 @@ TEST_F(EndToEnd, TooSmallTerminalShowsANoticeUntilEnlarged) {
   session.signal(SIGTERM);
   const auto status = session.waitForExit();
   ASSERT_TRUE(status) << session.screenText();
+  expectTerminalRestored(session);
+}
+
+TEST_F(EndToEnd, UnknownTerminalTypeEndsWithStatusTwoAndNamesIt) {
+  writeTitle(22);
+  PtySession& session = start("hv-no-such-terminal");
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 2);
+  EXPECT_NE(session.standardError().find("unknown terminal type 'hv-no-such-terminal'"), std::string::npos)
+      << session.standardError();
   expectTerminalRestored(session);
 }
 

@@ -156,7 +156,7 @@ PtySession::PtySession(const SessionOptions& options)
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
-    ioctl(slave, TIOCSCTTY, 0);
+    if (options.controllingTerminal) ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
@@ -191,7 +191,7 @@ PtySession::~PtySession() {
 void PtySession::onOutput(const char* bytes, size_t length, void* user) {
   // The emulator's answers and key presses go to the program as typed input.
   auto* self = static_cast<PtySession*>(user);
-  while (length > 0) {
+  while (length > 0 && self->master_ >= 0) {
     const ssize_t written = write(self->master_, bytes, length);
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -234,29 +234,33 @@ bool PtySession::pump(int timeoutMs) {
   }
 }
 
-bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds timeout) {
+bool PtySession::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    if (screenText().find(text) != std::string::npos) return true;
+    if (condition()) return true;
     const int left = millisecondsUntil(deadline);
-    if (left == 0 || !pump(left)) return screenText().find(text) != std::string::npos;
+    if (left == 0 || !pump(left)) return condition();
   }
+}
+
+bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  return waitUntil([&] { return screenText().find(text) != std::string::npos; }, timeout);
 }
 
 bool PtySession::waitForTextAt(int row, int column, std::string_view text,
                                std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  const auto matches = [&] {
-    // Columns count cells; the texts the tests look for are ASCII, one byte a cell.
-    const std::string line = rowText(row);
-    return line.size() >= static_cast<size_t>(column - 1) &&
-           line.compare(static_cast<size_t>(column - 1), text.size(), text) == 0;
-  };
-  for (;;) {
-    if (matches()) return true;
-    const int left = millisecondsUntil(deadline);
-    if (left == 0 || !pump(left)) return matches();
-  }
+  return waitUntil(
+      [&] {
+        // Columns count cells; the texts the tests look for are ASCII, one byte a cell.
+        const std::string line = rowText(row);
+        return line.size() >= static_cast<size_t>(column - 1) &&
+               line.compare(static_cast<size_t>(column - 1), text.size(), text) == 0;
+      },
+      timeout);
+}
+
+bool PtySession::waitForCursor(int row, int column, std::chrono::milliseconds timeout) {
+  return waitUntil([&] { return cursorVisible_ && cursor() == std::make_pair(row, column); }, timeout);
 }
 
 std::string PtySession::rowText(int row) const {
@@ -304,6 +308,12 @@ void PtySession::sendFunctionKey(int number, VTermModifier modifiers) {
 
 void PtySession::signal(int signalNumber) {
   if (!exitStatus_) kill(pid_, signalNumber);
+}
+
+void PtySession::hangUp() {
+  close(master_);
+  master_ = -1;
+  outputEnded_ = true;
 }
 
 void PtySession::resize(int rows, int columns) {

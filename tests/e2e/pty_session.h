@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,8 @@ struct SessionOptions {
   std::string term = "xterm-256color";
   int rows = 25;
   int columns = 80;
+  // Whether the pty becomes the program's controlling terminal (so closing it sends SIGHUP).
+  bool controllingTerminal = true;
 };
 
 class PtySession {
@@ -67,6 +70,10 @@ class PtySession {
   // Waits until row `row` (1-based) holds `text` starting at column `column` (1-based).
   bool waitForTextAt(int row, int column, std::string_view text,
                      std::chrono::milliseconds timeout = kLongWait);
+  // Waits until a condition on the emulated terminal holds; false at the time-out.
+  bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLongWait);
+  // Waits until the cursor is shown at (row, column), 1-based.
+  bool waitForCursor(int row, int column, std::chrono::milliseconds timeout = kLongWait);
   // The text of a row (1-based), as UTF-8, blanks included, all columns.
   std::string rowText(int row) const;
   // The whole screen, rows joined by line feeds.
@@ -83,6 +90,8 @@ class PtySession {
   void sendFunctionKey(int number, VTermModifier modifiers = VTERM_MOD_NONE);
   // Sends a signal to the program.
   void signal(int signalNumber);
+  // Closes the terminal under the program, as a closed window or a dropped connection does.
+  void hangUp();
   // Changes the size of the terminal, as a user dragging the window would.
   void resize(int rows, int columns);
 
