@@ -11,7 +11,7 @@
 # (or $HMX_TXT). Once the level screen is up and the whole tune has been
 # written to the device, F1 (with an answer to the level prompt) ends the
 # game; the captured stream is then
-# compared with the 20 notes of the intro tune (3 ms, 12 Hz).
+# compared with the 20 notes of the intro tune (3 ms, 5 Hz: under 1 % of the lowest note).
 # Exit status: 0 when the stream matches and the game ended with status 0.
 # Needs: tmux, python3, pulseaudio, pulseaudio-utils, libasound2-plugins.
 set -u
@@ -81,8 +81,13 @@ waitFor 400 gameEnded || fail "the game did not end after F1"
 STATUS=$(cat "$WORK/status")
 [ "$STATUS" = 0 ] || fail "the game ended with status $STATUS"
 
-python3 "$CAP/audiosegs.py" "$OUT/stream.wav" --expect "$EXPECT" --tol-ms 3 --tol-hz 12
+# What the program wrote, and what a speaker would have played, in wall-clock time.
+python3 "$CAP/audiosegs.py" "$OUT/stream.wav" --expect "$EXPECT" --tol-ms 3 --tol-hz 5
 RESULT=$?
+if [ "$RESULT" = 0 ] && [ -f "$OUT/timeline.wav" ]; then
+    python3 "$CAP/audiosegs.py" "$OUT/timeline.wav" --expect "$EXPECT" --tol-ms 3 --tol-hz 5 | tail -n 1
+    RESULT=${PIPESTATUS[0]}
+fi
 if [ "$RESULT" = 0 ]; then
     rm -rf "$WORK"
 else
