@@ -15,6 +15,7 @@
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/sound.h"
+#include "console/title_folder.h"
 #include "game/game_state.h"
 #include "verses/verse_random.h"
 #if HIDDENVERSE_HAVE_ALSA
@@ -62,6 +63,7 @@ int main() {
     std::fputs("hiddenverse: standard input and output must be a terminal\n", stderr);
     return 2;
   }
+  hv::enterTitleFolder();
   std::setlocale(LC_ALL, "");
   hv::installSignalHandlers();
   try {

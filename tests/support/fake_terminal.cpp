@@ -88,6 +88,7 @@ bool FakeTerminal::deliverDue(std::vector<Key>& keys, bool asked) {
 }
 
 void FakeTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
+  if (onWait) onWait();
   const bool asked = !deadline;
   if (deliverDue(keys, asked) || pendingSignal() != 0) return;
   if (deadline && *deadline <= now_) return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -59,6 +60,7 @@ class FakeTerminal final : public Terminal, public Clock {
   std::vector<Time> bells;  // when the bell sounded
   int presents = 0;         // how often a changed screen was shown
   bool textScreen = true;   // what textScreenAvailable answers
+  std::function<void()> onWait;  // called first thing each time the game waits, when set
 
  private:
   struct Entry {

@@ -1,0 +1,43 @@
+// The choice of the folder to run in. The shipped title file lies in the data
+// folder of the installation, found relative to the program itself, so a copy
+// installed under any prefix finds its own.
+#include "console/title_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#ifndef HIDDENVERSE_SHIPPED_TITLE_FOLDER
+#define HIDDENVERSE_SHIPPED_TITLE_FOLDER "../share/hiddenverse"
+#endif
+
+namespace hv {
+
+namespace {
+
+constexpr const char* kTitleFile = "HMX.TXT";
+
+}  // namespace
+
+std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
+  struct stat status;
+  const std::filesystem::path own = cwd / kTitleFile;
+  if (::lstat(own.c_str(), &status) == 0 || errno != ENOENT) return std::nullopt;
+  const std::filesystem::path folder = (exe.parent_path() / HIDDENVERSE_SHIPPED_TITLE_FOLDER).lexically_normal();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(folder / kTitleFile, error)) return std::nullopt;
+  return folder;
+}
+
+void enterTitleFolder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  if (const auto folder = titleFolderFor(".", exe)) {
+    if (::chdir(folder->c_str()) != 0) return;  // the game then reports the missing file as usual
+  }
+}
+
+}  // namespace hv

@@ -1,0 +1,59 @@
+// Tests of the choice of the folder to run in: an installation laid out in a
+// temporary folder, a program in its bin/ folder and working folders with and
+// without a title file of their own.
+#include "console/title_folder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+namespace hv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TitleFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "hiddenverse-install-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "share/hiddenverse");
+    exe = root / "bin/hiddenverse";
+  }
+  void TearDown() override { fs::remove_all(root); }
+  void ship() { std::ofstream(root / "share/hiddenverse/HMX.TXT") << "TITLE\r\n"; }
+
+  fs::path root;
+  fs::path exe;
+};
+
+TEST_F(TitleFolder, AFolderWithoutATitleFileGoesToTheShippedOne) {
+  ship();
+  fs::create_directories(root / "elsewhere");
+  EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), root / "share/hiddenverse");
+  // The program named by a path with ".." still finds its own installation.
+  EXPECT_EQ(titleFolderFor(root / "elsewhere", root / "share/../bin/hiddenverse"), root / "share/hiddenverse");
+}
+
+TEST_F(TitleFolder, AFolderWithItsOwnTitleFileStays) {
+  ship();
+  std::ofstream(root / "HMX.TXT") << "MINE\r\n";
+  EXPECT_EQ(titleFolderFor(root, exe), std::nullopt);
+  // Even a broken link by that name is the folder's own: the game reports it.
+  fs::create_directories(root / "linked");
+  fs::create_symlink(root / "nowhere", root / "linked/HMX.TXT");
+  EXPECT_EQ(titleFolderFor(root / "linked", exe), std::nullopt);
+}
+
+TEST_F(TitleFolder, NoShippedTitleFileLeavesTheFolder) {
+  fs::create_directories(root / "elsewhere");
+  EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), std::nullopt);
+  // A folder by the title file's name is no title file.
+  fs::create_directories(root / "share/hiddenverse/HMX.TXT");
+  EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), std::nullopt);
+}
+
+}  // namespace
+}  // namespace hv
