@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,6 +180,7 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   }
   lines_ = LINES;
   columns_ = COLS;
+  deadlineTimer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 
   // Library chatter on standard error (sound libraries) would scribble over
   // the screen; it goes to /dev/null until the session ends.
@@ -203,6 +205,10 @@ void NcursesTerminal::finish() {
     dup2(savedStderr_, STDERR_FILENO);
     close(savedStderr_);
     savedStderr_ = -1;
+  }
+  if (deadlineTimer_ >= 0) {
+    close(deadlineTimer_);
+    deadlineTimer_ = -1;
   }
 }
 
@@ -342,21 +348,30 @@ void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key
     if (deadline) {
       const Duration left = *deadline - clock_.now();
       if (left <= Duration::zero()) return;
-      // Rounded up, so the wait never ends before the deadline and spins.
-      const auto ms = (left.count() + 999'999) / 1'000'000;
-      timeoutMs = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+      if (armDeadlineTimer(*deadline)) {
+        timeoutMs = -1;
+      } else {
+        // Rounded up, so the wait never ends before the deadline and spins.
+        const auto ms = (left.count() + 999'999) / 1'000'000;
+        timeoutMs = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+      }
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
-    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-    const int ready = poll(fds, count, timeoutMs);
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+    if (deadline && timeoutMs < 0) fds[2].fd = deadlineTimer_;
+    const int ready = poll(fds, 3, timeoutMs);
     if (ready < 0) {
       // A resize (SIGWINCH) or another signal: the next pass picks up KEY_RESIZE.
       if (errno == EINTR) continue;
       recordSignal(SIGHUP);
       return;
     }
+    if ((fds[2].revents & POLLIN) != 0) {
+      std::uint64_t expirations = 0;
+      [[maybe_unused]] const ssize_t got = read(deadlineTimer_, &expirations, sizeof expirations);
+      if (clock_.now() >= *deadline) return;
+    }
     if (ready == 0) return;
-    if (count == 2 && (fds[1].revents & POLLIN) != 0) {
+    if ((fds[1].revents & POLLIN) != 0) {
       char buffer[64];
       while (read(fds[1].fd, buffer, sizeof buffer) > 0) {
       }
@@ -378,6 +393,15 @@ void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key
       }
     }
   }
+}
+
+bool NcursesTerminal::armDeadlineTimer(Time deadline) {
+  if (deadlineTimer_ < 0) return false;
+  // The steady clock counts CLOCK_MONOTONIC, so the deadline is an absolute time of the timer's clock.
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(deadline.count() / 1'000'000'000);
+  when.it_value.tv_nsec = static_cast<long>(deadline.count() % 1'000'000'000);
+  return timerfd_settime(deadlineTimer_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
 }
 
 void NcursesTerminal::bell() {

@@ -46,6 +46,8 @@ class NcursesTerminal final : public Terminal {
   bool textScreenAvailable() const override;
 
  private:
+  // Sets the deadline timer to go off at `deadline`; false where it cannot.
+  bool armDeadlineTimer(Time deadline);
   struct Session;
 
   // Draws the last screen again in full, after a resize.
@@ -75,6 +77,9 @@ class NcursesTerminal final : public Terminal {
   int ctrlRightCode_ = -1;
   int ctrlEndCode_ = -1;
   int savedStderr_ = -1;
+  // A timer that wakes the wait at its deadline to the microsecond; poll()'s
+  // own time-out may run late by a thousandth of its length.
+  int deadlineTimer_ = -1;
   bool finished_ = false;
 };
 
