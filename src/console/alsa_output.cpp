@@ -1,18 +1,24 @@
 // The ALSA audio output. The game thread only queues elements and wakes the
 // audio thread; every PCM call happens on the audio thread. Elements that
 // follow one another are written back to back, silences as zero samples, so
-// the device's own clock keeps the tune in time. Writes go in chunks of a few
-// milliseconds, so a cut-off is acted on at once: the thread drops what the
-// device holds (never drains) and closes it.
+// the device's own clock keeps the tune in time. Writes go in chunks of 100 ms
+// into a buffer of 250 ms, without blocking: the thread waits for room in
+// poll(), so it wakes only a few times a second while a tune plays, and a
+// cut-off wakes it at once to drop what the device holds (never drain) and
+// close it.
 #include "console/alsa_output.h"
 
 #ifdef HIDDENVERSE_HAVE_ALSA
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -22,8 +28,8 @@ namespace hv {
 namespace {
 
 constexpr unsigned kRate = 48000;
-constexpr unsigned kLatencyMicroseconds = 20000;
-constexpr std::size_t kChunkFrames = kRate / 200;             // 5 ms
+constexpr unsigned kLatencyMicroseconds = 250000;
+constexpr std::size_t kChunkFrames = kRate / 10;              // 100 ms
 constexpr std::uint32_t kFramesPerUnit = kRate / 400;         // one music unit, 2.5 ms
 constexpr std::int16_t kAmplitude = 9830;                     // 30 % of full scale
 constexpr std::uint32_t kRampFrames = 24;                     // 0.5 ms in and out, against clicks
@@ -36,6 +42,7 @@ void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 // One PCM, opened on demand; after a failure it stays closed for the run.
 class Pcm {
  public:
+  explicit Pcm(int wakeFd) : wakeFd_(wakeFd) {}
   ~Pcm() { close(); }
 
   bool isOpen() const { return pcm_ != nullptr; }
@@ -45,14 +52,14 @@ class Pcm {
     if (pcm_ != nullptr || failed_) {
       return pcm_ != nullptr;
     }
-    // Opened without blocking, so a busy device cannot hold the thread; then written blocking.
+    // Opened and written without blocking, so neither a busy device nor a full
+    // buffer can hold the thread: it waits in poll(), where a cut-off wakes it.
     if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
       pcm_ = nullptr;
       failed_ = true;
       return false;
     }
-    if (snd_pcm_nonblock(pcm_, 0) < 0 ||
-        snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
                            kLatencyMicroseconds) < 0) {
       fail();
       return false;
@@ -70,11 +77,17 @@ class Pcm {
     pcm_ = nullptr;
   }
 
-  // Writes all `frames` samples, recovering from underruns; false when the device gave up.
-  bool write(const std::int16_t* samples, std::size_t frames) {
+  // Writes all `frames` samples, recovering from underruns; false when the
+  // device gave up or `cut` says the sound was cut off while waiting for room.
+  template <typename Cut>
+  bool write(const std::int16_t* samples, std::size_t frames, Cut cut) {
     int failures = 0;
     while (frames > 0) {
       const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, samples, frames);
+      if (written == -EAGAIN) {
+        if (!waitForRoom(cut)) return false;
+        continue;
+      }
       if (written <= 0) {
         if (++failures > 3 || (written < 0 && snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0)) {
           fail();
@@ -97,11 +110,34 @@ class Pcm {
   }
 
  private:
+  // Blocks until the device has room or a cut-off wakes the thread; false for a cut-off.
+  template <typename Cut>
+  bool waitForRoom(Cut cut) {
+    std::array<pollfd, 8> fds{};
+    const int count = snd_pcm_poll_descriptors(pcm_, fds.data(), static_cast<unsigned>(fds.size() - 1));
+    if (count < 0) return !cut();
+    fds[static_cast<std::size_t>(count)] = {wakeFd_, POLLIN, 0};
+    for (;;) {
+      if (cut()) return false;
+      if (poll(fds.data(), static_cast<nfds_t>(count + 1), -1) < 0 && errno != EINTR) return !cut();
+      if ((fds[static_cast<std::size_t>(count)].revents & POLLIN) != 0) {
+        // Emptied before cut() is asked again, so a stale wake-up never spins.
+        std::uint64_t wakes = 0;
+        [[maybe_unused]] const ssize_t got = read(wakeFd_, &wakes, sizeof wakes);
+        continue;
+      }
+      unsigned short events = 0;
+      snd_pcm_poll_descriptors_revents(pcm_, fds.data(), static_cast<unsigned>(count), &events);
+      if ((events & (POLLOUT | POLLERR)) != 0) return true;
+    }
+  }
+
   void fail() {
     close();
     failed_ = true;
   }
 
+  int wakeFd_;
   snd_pcm_t* pcm_ = nullptr;
   bool failed_ = false;
 };
@@ -121,6 +157,8 @@ std::int16_t toneSample(std::uint64_t frame, std::uint64_t frames, int frequency
 // Renders elements into the PCM and remembers where the written stream ends on the schedule.
 class Renderer {
  public:
+  explicit Renderer(int wakeFd) : pcm_(wakeFd) {}
+
   // Writes one element (after a short gap's silence); stops early when `cut` says so.
   template <typename Cut>
   void render(const SoundElement& element, Time start, Cut cut) {
@@ -163,7 +201,7 @@ class Renderer {
       for (std::size_t i = 0; i < n; ++i) {
         buffer_[i] = element.frequencyHz == 0 ? 0 : toneSample(done + i, frames, element.frequencyHz);
       }
-      if (!pcm_.write(buffer_.data(), n)) {
+      if (!pcm_.write(buffer_.data(), n, cut)) {
         writtenEnd_.reset();
         return false;
       }
@@ -179,7 +217,7 @@ class Renderer {
 
 }  // namespace
 
-AlsaOutput::AlsaOutput() {
+AlsaOutput::AlsaOutput() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   snd_lib_error_set_handler(silentAlsaError);
   // The thread starts with every signal blocked, so signals reach the game thread only.
   sigset_t all;
@@ -202,7 +240,15 @@ AlsaOutput::~AlsaOutput() {
     stopping_ = true;
   }
   wake_.notify_one();
+  wakeWriter();
   thread_.join();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void AlsaOutput::wakeWriter() {
+  if (wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t put = write(wakeFd_, &one, sizeof one);
 }
 
 void AlsaOutput::schedule(const SoundElement& element, Time start) {
@@ -220,10 +266,11 @@ void AlsaOutput::cutOff() {
     ++cutCount_;
   }
   wake_.notify_one();
+  wakeWriter();
 }
 
 void AlsaOutput::run() {
-  Renderer renderer;
+  Renderer renderer(wakeFd_);
   std::uint64_t seenCuts = 0;
   const auto interrupted = [&] { return stopping_ || cutCount_ != seenCuts; };
   const auto hasWork = [&] { return interrupted() || !pending_.empty(); };

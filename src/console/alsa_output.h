@@ -37,12 +37,15 @@ class AlsaOutput final : public AudioOutput {
 
   // The audio thread: takes elements in order and renders them until stopped.
   void run();
+  // Wakes the audio thread where it waits for room in the device.
+  void wakeWriter();
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Pending> pending_;               // guarded by mutex_
   std::atomic<std::uint64_t> cutCount_{0};    // cut-offs requested so far
   std::atomic<bool> stopping_{false};
+  int wakeFd_;                                // an eventfd: written by cutOff and the destructor
   std::thread thread_;
 };
 
