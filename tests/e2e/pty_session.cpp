@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,21 +58,28 @@ std::vector<std::string> childEnvironment(const std::string& term) {
   return result;
 }
 
-// Replaces the child process with the binary; never returns.
-[[noreturn]] void execGame(const std::filesystem::path& workDir, const std::vector<std::string>& env) {
+// Replaces the child process with the binary, run under the prefix command
+// if there is one (looked up on the PATH); never returns.
+[[noreturn]] void execGame(const std::filesystem::path& workDir, const std::vector<std::string>& env,
+                           const std::vector<std::string>& prefix = {}) {
   if (chdir(workDir.c_str()) != 0) _exit(126);
   std::vector<char*> envp;
   for (const auto& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(HIDDENVERSE_BINARY), nullptr};
+  std::vector<char*> argv;
+  for (const auto& word : prefix) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(const_cast<char*>(HIDDENVERSE_BINARY));
+  argv.push_back(nullptr);
   signal(SIGPIPE, SIG_DFL);
-  execve(HIDDENVERSE_BINARY, argv, envp.data());
+  execvpe(argv[0], argv.data(), envp.data());
   _exit(127);
 }
 
-// Decodes a wait status.
-ExitStatus decodeStatus(int status) {
+// Decodes a wait status and the child's use of the processor.
+ExitStatus decodeStatus(int status, const rusage& usage) {
   ExitStatus result;
+  result.cpuTime = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   if (WIFEXITED(status)) {
     result.exited = true;
     result.code = WEXITSTATUS(status);
@@ -84,8 +93,9 @@ ExitStatus decodeStatus(int status) {
 std::optional<ExitStatus> reap(int pid, int pidFd, Clock::time_point deadline) {
   for (;;) {
     int status = 0;
-    const int done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return decodeStatus(status);
+    rusage usage{};
+    const int done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) return decodeStatus(status, usage);
     if (done < 0 && errno != EINTR) return std::nullopt;
     const int timeout = millisecondsUntil(deadline);
     if (timeout == 0) return std::nullopt;
@@ -161,7 +171,7 @@ PtySession::PtySession(const SessionOptions& options)
     dup2(slave, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
-    execGame(options.workDir, env);
+    execGame(options.workDir, env, options.commandPrefix);
   }
   close(slave);
   close(errFd);
@@ -174,6 +184,7 @@ PtySession::PtySession(const SessionOptions& options)
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_enable_altscreen(screen_, 1);
   callbacks_.settermprop = &PtySession::onTermProp;
+  callbacks_.bell = &PtySession::onBell;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_reset(screen_, 1);
 }
@@ -211,6 +222,12 @@ int PtySession::onTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<PtySession*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
   if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = value->boolean != 0;
+  if (prop == VTERM_PROP_TITLE || prop == VTERM_PROP_ICONNAME) self->titleSet_ = true;
+  return 1;
+}
+
+int PtySession::onBell(void* user) {
+  ++static_cast<PtySession*>(user)->bells_;
   return 1;
 }
 
@@ -290,6 +307,37 @@ std::string PtySession::screenText() const {
     text += '\n';
   }
   return text;
+}
+
+VTermScreenCell PtySession::cell(int row, int column) const {
+  VTermScreenCell result{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &result);
+  return result;
+}
+
+std::pair<int, int> PtySession::size() const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  return {rows, columns};
+}
+
+std::optional<std::chrono::microseconds> PtySession::cpuTimeSoFar() const {
+  if (exitStatus_) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold blanks; the fields after it are plain numbers.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  // Fields 3 to 13 come first; utime and stime are fields 14 and 15.
+  for (int skip = 3; skip <= 13; ++skip) fields >> field;
+  long long userTicks = 0;
+  long long systemTicks = 0;
+  if (!(fields >> userTicks >> systemTicks)) return std::nullopt;
+  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  return std::chrono::microseconds((userTicks + systemTicks) * 1'000'000 / ticksPerSecond);
 }
 
 std::pair<int, int> PtySession::cursor() const {

@@ -47,6 +47,7 @@ struct ExitStatus {
   bool exited = false;  // false: killed by a signal
   int code = -1;        // exit status, when exited
   int signal = 0;       // the signal, when killed
+  std::chrono::microseconds cpuTime{};  // user and system time of the whole run
 };
 
 struct SessionOptions {
@@ -56,6 +57,8 @@ struct SessionOptions {
   int columns = 80;
   // Whether the pty becomes the program's controlling terminal (so closing it sends SIGHUP).
   bool controllingTerminal = true;
+  // A command the binary runs under, such as setpriv dropping privileges; empty: none.
+  std::vector<std::string> commandPrefix = {};
 };
 
 class PtySession {
@@ -82,6 +85,16 @@ class PtySession {
   std::pair<int, int> cursor() const;
   bool cursorVisible() const { return cursorVisible_; }
   bool altScreen() const { return altScreen_; }
+  // One cell of the screen, (row, column) 1-based: its characters and attributes.
+  VTermScreenCell cell(int row, int column) const;
+  // The size of the emulated screen (rows, columns).
+  std::pair<int, int> size() const;
+  // How often the program rang the bell.
+  int bells() const { return bells_; }
+  // Whether the program set the window or icon title.
+  bool titleSet() const { return titleSet_; }
+  // The processor time the program has used so far (clock-tick resolution); nothing once it is reaped.
+  std::optional<std::chrono::microseconds> cpuTimeSoFar() const;
 
   // Types bytes as the keyboard would.
   void send(std::string_view bytes);
@@ -109,6 +122,7 @@ class PtySession {
   bool pump(int timeoutMs);
   static void onOutput(const char* bytes, size_t length, void* user);
   static int onTermProp(VTermProp prop, VTermValue* value, void* user);
+  static int onBell(void* user);
 
   int master_ = -1;
   int pid_ = -1;
@@ -122,6 +136,8 @@ class PtySession {
   int columns_;
   bool cursorVisible_ = true;
   bool altScreen_ = false;
+  bool titleSet_ = false;
+  int bells_ = 0;
   termios initialModes_{};
 };
 
