@@ -329,10 +329,27 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
       lines_ = LINES;
       columns_ = COLS;
       redrawAll();
+      releaseHeldKeys(keys, gotAny);
       continue;
     }
-    if (const auto key = decode(status, static_cast<unsigned int>(value))) keys.push_back(*key);
+    if (const auto key = decode(status, static_cast<unsigned int>(value))) {
+      // While the size notice shows, the game waits: keys typed then are held
+      // until the screen is back, but F1 and Ctrl-C still end the game.
+      const bool ending = key->code == KeyCode::F1 || key->code == KeyCode::Break;
+      if (textScreenAvailable() || ending) {
+        keys.push_back(*key);
+      } else {
+        heldKeys_.push_back(*key);
+      }
+    }
   }
+}
+
+void NcursesTerminal::releaseHeldKeys(std::vector<Key>& keys, bool& gotAny) {
+  if (!textScreenAvailable() || heldKeys_.empty()) return;
+  keys.insert(keys.end(), heldKeys_.begin(), heldKeys_.end());
+  heldKeys_.clear();
+  gotAny = true;
 }
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {

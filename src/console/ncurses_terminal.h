@@ -58,6 +58,8 @@ class NcursesTerminal final : public Terminal {
   void drawCell(int row, int column, std::uint8_t byte);
   // Reads every key ncurses can give without waiting; false once the terminal is gone.
   bool drainKeys(std::vector<Key>& keys, bool& gotAny);
+  // Hands over the keys held while the terminal was too small, once it is large enough.
+  void releaseHeldKeys(std::vector<Key>& keys, bool& gotAny);
   // Turns one get_wch result into a key, if it is one.
   std::optional<Key> decode(int status, unsigned int value);
 
@@ -80,6 +82,7 @@ class NcursesTerminal final : public Terminal {
   // A timer that wakes the wait at its deadline to the microsecond; poll()'s
   // own time-out may run late by a thousandth of its length.
   int deadlineTimer_ = -1;
+  std::vector<Key> heldKeys_;  // typed while the terminal was too small
   bool finished_ = false;
 };
 

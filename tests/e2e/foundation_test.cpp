@@ -279,6 +279,24 @@ TEST_F(EndToEnd, TooSmallTerminalShowsANoticeUntilEnlarged) {
   expectTerminalRestored(session);
 }
 
+TEST_F(EndToEnd, KeysTypedWhileTheTerminalIsTooSmallWaitForTheScreen) {
+  writeTitle(22);
+  PtySession& session = start("xterm-256color");
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.resize(24, 80);
+  ASSERT_TRUE(session.waitForText("80x25")) << session.screenText();
+  session.send("2");
+  session.resize(25, 80);
+  // The level screen comes back whole, and the key typed meanwhile lands in the answer.
+  ASSERT_TRUE(session.waitForTextAt(14, 26, std::string(kLevelPrompt) + "2")) << session.screenText();
+  EXPECT_TRUE(session.waitForTextAt(12, 22, kLevelMenu)) << session.screenText();
+  session.send("\r");
+  ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit()) << session.screenText();
+  expectTerminalRestored(session);
+}
+
 TEST_F(EndToEnd, UnknownTerminalTypeEndsWithStatusTwoAndNamesIt) {
   writeTitle(22);
   PtySession& session = start("hv-no-such-terminal");
