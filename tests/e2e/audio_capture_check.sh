@@ -20,7 +20,8 @@ REPO=$(cd "$(dirname "$0")/../.." && pwd)
 [ $# -ge 1 ] || { echo "usage: $0 BINARY [AUDIO_CAPTURE_DIR]" >&2; exit 2; }
 BIN=$(realpath "$1") || exit 2
 CAP=${2:-${AUDIO_CAPTURE_DIR:-$REPO/../shared/audio-capture}}
-CAP=$(cd "$CAP" 2>/dev/null && pwd) || { echo "no audio-capture folder: $CAP" >&2; exit 2; }
+# Without the capture recipe (it lives beside the repository) the check is skipped.
+CAP=$(cd "$CAP" 2>/dev/null && pwd) || { echo "SKIP: no audio-capture folder: $CAP" >&2; exit 77; }
 TITLE=${HMX_TXT:-$REPO/HMX.TXT}
 [ -x "$BIN" ] || { echo "not an executable: $BIN" >&2; exit 2; }
 [ -f "$TITLE" ] || { echo "no title file: $TITLE" >&2; exit 2; }
@@ -63,7 +64,7 @@ tuneWritten() { [ -f "$OUT/stream.wav" ] && [ "$(stat -c %s "$OUT/stream.wav")" 
 gameEnded() { [ -s "$WORK/status" ]; }
 
 tmux -L "$SERVER" -f /dev/null new-session -d -s hv -x 80 -y 25 -c "$WORK" \
-    "env TERM=xterm-256color '$CAP/alsa-capture.sh' -o '$OUT' -- '$BIN'; echo \$? >'$WORK/status'; sleep 600"
+    "env TERM=xterm-256color bash '$CAP/alsa-capture.sh' -o '$OUT' -- '$BIN'; echo \$? >'$WORK/status'; sleep 600"
 
 fail() {
     echo "FAIL: $1 (files kept in $WORK)" >&2
