@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "expectations.h"
 #include "pty_session.h"
 
 namespace hv::e2e {
@@ -229,19 +230,6 @@ bool rowsShown(const PtySession& session, const std::vector<std::pair<int, std::
     if (session.rowText(row).compare(0, text.size(), text) != 0) return false;
   }
   return true;
-}
-
-// Expects the program to have handed the terminal back as it found it.
-void expectTerminalRestored(const PtySession& session) {
-  const termios before = session.initialModes();
-  const termios after = session.terminalModes();
-  EXPECT_NE(after.c_lflag & ECHO, 0u) << "echo";
-  EXPECT_NE(after.c_lflag & ICANON, 0u) << "canonical input";
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_TRUE(session.cursorVisible());
-  EXPECT_FALSE(session.altScreen());
 }
 
 // Expects the terminal state the game itself set up, untouched by anything

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "expectations.h"
 #include "pty_session.h"
 
 namespace hv::e2e {
@@ -30,22 +31,6 @@ std::vector<std::string> titleLines(int count) {
   std::vector<std::string> lines;
   for (int n = 1; n <= count; ++n) lines.push_back(titleLine(n));
   return lines;
-}
-
-// Expects the program to have handed the terminal back as it found it: the
-// same modes (echo, canonical input, signals), the cursor shown and the
-// normal screen back.
-void expectTerminalRestored(const PtySession& session) {
-  const termios before = session.initialModes();
-  const termios after = session.terminalModes();
-  EXPECT_NE(after.c_lflag & ECHO, 0u) << "echo";
-  EXPECT_NE(after.c_lflag & ICANON, 0u) << "canonical input";
-  EXPECT_NE(after.c_lflag & ISIG, 0u) << "signal keys";
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_TRUE(session.cursorVisible());
-  EXPECT_FALSE(session.altScreen());
 }
 
 // Presses a key at the "Hit any key" prompt until the program ends: keys

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/text.h"
+#include "expectations.h"
 #include "pty_session.h"
 #include "verses/verse_catalogue.h"
 
@@ -136,6 +137,7 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(session.standardError(), "");
+  expectTerminalRestored(session);
 }
 
 }  // namespace
