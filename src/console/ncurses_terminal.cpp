@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/timerfd.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,17 @@ void bindHomeAndEndVariants() {
   }
 }
 
+// What a crash writes to hand the terminal back: keypad mode off, the cursor
+// shown, plain attributes and the normal screen, as this terminal spells them.
+std::string resetSequence() {
+  std::string reset;
+  for (const char* capability : {"rmkx", "cnorm", "sgr0", "rmcup"}) {
+    const char* sequence = tigetstr(capability);
+    if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) reset += sequence;
+  }
+  return reset;
+}
+
 }  // namespace
 
 struct NcursesTerminal::Session {
@@ -143,6 +155,8 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   // ncurses takes SIGINT and SIGTERM only where nobody has; ours come first.
   installSignalHandlers();
   use_extended_names(TRUE);
+  termios modesBefore{};
+  const bool haveModes = tcgetattr(STDIN_FILENO, &modesBefore) == 0;
   session_->screen = newterm(nullptr, stdout, stdin);
   if (session_->screen == nullptr) {
     const char* type = std::getenv("TERM");
@@ -178,6 +192,7 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   for (int b = 0; b < 256; ++b) {
     glyphFits_[b] = utf8_ && wcwidth(static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(b)))) == 1;
   }
+  if (haveModes) armCrashRestore(modesBefore, resetSequence().c_str());
   lines_ = LINES;
   columns_ = COLS;
   deadlineTimer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
@@ -196,6 +211,7 @@ NcursesTerminal::~NcursesTerminal() { finish(); }
 void NcursesTerminal::finish() {
   if (finished_) return;
   finished_ = true;
+  disarmCrashRestore();
   curs_set(1);
   endwin();
   delscreen(session_->screen);

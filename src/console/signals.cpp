@@ -5,10 +5,13 @@
 #include "console/signals.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace hv {
 
@@ -62,6 +65,41 @@ void installSignalHandlers() {
     sigaction(signalNumber, &action, nullptr);
   }
 }
+
+namespace {
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+volatile std::sig_atomic_t crashRestoreArmed = 0;
+struct termios crashModes {};
+char crashReset[256] = {};
+std::size_t crashResetLength = 0;
+
+// Hands the terminal back and lets the crash go on: the handler was installed
+// with SA_RESETHAND, so raising the signal again takes its default action.
+extern "C" void onCrashSignal(int signalNumber) {
+  if (crashRestoreArmed != 0) {
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, crashReset, crashResetLength);
+    tcsetattr(STDIN_FILENO, TCSANOW, &crashModes);
+  }
+  raise(signalNumber);
+}
+
+}  // namespace
+
+void armCrashRestore(const struct termios& terminalModes, const char* resetSequence) {
+  crashModes = terminalModes;
+  crashResetLength = std::min(std::strlen(resetSequence), sizeof crashReset);
+  std::memcpy(crashReset, resetSequence, crashResetLength);
+  struct sigaction action {};
+  action.sa_handler = onCrashSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (const int signalNumber : kCrashSignals) sigaction(signalNumber, &action, nullptr);
+  crashRestoreArmed = 1;
+}
+
+void disarmCrashRestore() { crashRestoreArmed = 0; }
 
 void recordSignal(int signalNumber) { storeAndWake(signalNumber); }
 

@@ -3,6 +3,8 @@
 // a ProgramEnd at the next step boundary or inside a wait.
 #pragma once
 
+struct termios;
+
 namespace hv {
 
 // Installs the recording handler for SIGTERM, SIGHUP, SIGQUIT and SIGINT.
@@ -19,5 +21,14 @@ void clearPendingSignal();
 
 // The read end of the self-pipe that a recorded signal makes readable, or -1.
 int signalWakeFd();
+
+// Makes a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) hand the terminal
+// back before the program dies: the handler writes `resetSequence` to
+// standard output, puts back `terminalModes` on standard input, and lets the
+// signal take its usual course. Both are copied now, as a handler cannot.
+void armCrashRestore(const struct termios& terminalModes, const char* resetSequence);
+
+// Turns the crash restore off again (the terminal has been restored).
+void disarmCrashRestore();
 
 }  // namespace hv

@@ -282,6 +282,18 @@ TEST_F(EndToEnd, KeysTypedWhileTheTerminalIsTooSmallWaitForTheScreen) {
   expectTerminalRestored(session);
 }
 
+TEST_F(EndToEnd, ACrashStillHandsTheTerminalBack) {
+  writeTitle(22);
+  PtySession& session = start("xterm-256color");
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.signal(SIGSEGV);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_FALSE(status->exited);
+  EXPECT_EQ(status->signal, SIGSEGV);
+  expectTerminalRestored(session);
+}
+
 TEST_F(EndToEnd, UnknownTerminalTypeEndsWithStatusTwoAndNamesIt) {
   writeTitle(22);
   PtySession& session = start("hv-no-such-terminal");
