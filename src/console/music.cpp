@@ -17,7 +17,8 @@ constexpr std::array<int, 12> kOctave6 = {4186, 4435, 4699, 4978, 5274, 5588,
 
 constexpr int kTopOctave = 6;
 constexpr int kLongestLengthNumber = 64;
-constexpr std::uint32_t kUnitsPerWholeMinute = 96000;  // music units in four quarter-note minutes
+// A whole note at a tempo of one quarter note a minute: 4 minutes of 400 units a second.
+constexpr std::uint32_t kWholeNoteUnitsAtTempoOne = 96000;
 constexpr std::uint32_t kLongestTone = 65535;
 
 // The semitone of a note letter A to G within its octave.
@@ -49,7 +50,7 @@ int noteFrequency(int octave, int semitone) {
 }
 
 NoteParts noteParts(int tempo, int length) {
-  const std::uint32_t n = kUnitsPerWholeMinute / static_cast<std::uint32_t>(tempo * length);
+  const std::uint32_t n = kWholeNoteUnitsAtTempoOne / static_cast<std::uint32_t>(tempo * length);
   std::uint32_t tone = 7 * n / 8;
   if (tone < 1) {
     tone = 1;
