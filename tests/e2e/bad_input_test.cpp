@@ -323,13 +323,7 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
   expectNoSequenceReachedTheTerminal(session);
 
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt, kTitleWait)) << session.screenText();
-  session.sendFunctionKey(1);
-  session.send("1\r");
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status) << session.screenText();
-  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(session.standardError(), "");
+  expectQuitWithF1(session);
   expectTerminalRestored(session);
 }
 

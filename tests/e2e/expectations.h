@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <string_view>
+
 #include "pty_session.h"
 
 namespace hv::e2e {
@@ -22,6 +24,23 @@ inline void expectTerminalRestored(const PtySession& session) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_FALSE(session.altScreen());
+}
+
+// Ends the game from the level prompt as a player does with F1 (sent as
+// `f1`, or as the emulator's own F1 when empty) and the answer that lets it
+// act, and expects a clean exit: status 0, nothing on standard error.
+inline void expectQuitWithF1(PtySession& session, std::string_view f1 = {}) {
+  if (f1.empty()) {
+    session.sendFunctionKey(1);
+  } else {
+    session.send(f1);
+  }
+  session.send("1\r");
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(session.standardError(), "");
 }
 
 }  // namespace hv::e2e

@@ -79,13 +79,7 @@ TEST_P(EachTerminalType, ShowsTwentyTwoTitleLinesThenTheLevelScreenAndF1QuitsCle
   EXPECT_TRUE(session.waitForCursor(14, 26 + static_cast<int>(kLevelPrompt.size())))
       << "cursor at " << session.cursor().first << "," << session.cursor().second;
   // F1 at a prompt takes effect once the answer is complete.
-  session.sendFunctionKey(1);
-  session.send("1\r");
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status) << session.screenText();
-  EXPECT_TRUE(status->exited);
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(session.standardError(), "");
+  expectQuitWithF1(session);
   expectTerminalRestored(session);
 }
 

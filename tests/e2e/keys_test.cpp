@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "expectations.h"
 #include "pty_session.h"
 
 // Last: the terminfo header defines macros with common names.
@@ -106,13 +107,7 @@ TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
   // Escape alone erases the answer; then F1 ends the game once the level is given.
   session.send("\x1b");
   ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "           ")) << session.rowText(14);
-  session.send(keys.f1);
-  session.send("1\r");
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status) << session.screenText();
-  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(session.standardError(), "");
+  expectQuitWithF1(session, keys.f1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeysOfEachTerminal,

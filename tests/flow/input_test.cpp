@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Prompted : public testing::Test {
+class Prompted : public testing::Test, protected ConsoleRig {
  protected:
   Prompted() { clearPendingSignal(); }
   ~Prompted() override { clearPendingSignal(); }
@@ -37,11 +37,6 @@ class Prompted : public testing::Test {
     return input.inputLine(prompt);
   }
 
-  FakeTerminal terminal;
-  Console console{terminal, terminal};
-  RecordingOutput audio;
-  Sound sound{console, audio};
-  Input input{console, sound};
   ProgramEnd end;
 };
 

@@ -69,8 +69,4 @@ double GameHarness::seconds() const {
   return std::chrono::duration<double>(terminal.now()).count();
 }
 
-void GameHarness::typeLevel(int level) {
-  terminal.type(std::to_string(level) + "\r");
-}
-
 }  // namespace hv::test

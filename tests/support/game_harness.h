@@ -56,10 +56,19 @@ class ChosenVerses final : public VerseRandom {
   std::size_t next_ = 0;
 };
 
+// The console, the inputs and the sound over the fake terminal and a recording output.
+struct ConsoleRig {
+  FakeTerminal terminal;
+  Console console{terminal, terminal};
+  RecordingOutput audio;
+  Sound sound{console, audio};
+  Input input{console, sound};
+};
+
 // A title file of `lines` lines "TITLE LINE n", each ended by CR LF.
 std::string titleText(int lines);
 
-class GameHarness {
+class GameHarness : public ConsoleRig {
  public:
   // Runs in a fresh folder holding `title` as HMX.TXT (no file when nullopt).
   explicit GameHarness(std::optional<std::string> title = titleText(22));
@@ -86,16 +95,7 @@ class GameHarness {
   std::string cells(int row, int column, int length) const;
   double seconds() const;  // simulated time since the start
 
-  // Types the keys that take the game from start-up to the board of a
-  // puzzle at `level` (the intro tune, then the level screen).
-  void typeLevel(int level);
-
   std::filesystem::path folder;
-  FakeTerminal terminal;
-  Console console{terminal, terminal};
-  RecordingOutput audio;
-  Sound sound{console, audio};
-  Input input{console, sound};
   ChosenVerses verses;
   Game game{console, input, sound, verses};
 
