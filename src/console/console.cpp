@@ -174,7 +174,6 @@ void Console::reportFatalError(std::string_view message, std::string_view place,
 
 void Console::breakProgram() {
   breakPending_ = false;
-  screen_.setCursorVisible(false);
   screen_.printText("*Break*", true);
   screen_.printText(kHitAnyKey, false);
   awaitKeyToEnd();
