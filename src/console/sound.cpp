@@ -166,9 +166,7 @@ void Sound::pauseSeconds(double seconds) {
   if (ticks <= kLongestTimedPauseTicks) {
     deadline = start + static_cast<long long>(ticks) * kTick;
   }
-  // Keys stamped at the very moment the pause starts were read just before it.
-  const Time pressedSince = start + Duration(1);
-  console_.waitUntil(deadline, [&] { return console_.keyArrivedSince(pressedSince) || console_.f1Pending(); });
+  console_.waitUntil(deadline, [&] { return console_.keyArrivedSince(start) || console_.f1Pending(); });
 }
 
 void Sound::ringEditorBell() {
@@ -189,9 +187,7 @@ void Sound::append(const SoundElement& element) {
 }
 
 void Sound::waitFor(Time deadline) {
-  while (console_.now() < deadline) {
-    console_.waitUntil(deadline, [] { return false; });
-  }
+  console_.waitUntil(deadline, [] { return false; });
 }
 
 }  // namespace hv
