@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <system_error>
 
+// The build names the folder of the shipped title file, relative to the
+// program's own folder, from the install layout it uses.
 #ifndef HIDDENVERSE_SHIPPED_TITLE_FOLDER
-#define HIDDENVERSE_SHIPPED_TITLE_FOLDER "../share/hiddenverse"
+#error "HIDDENVERSE_SHIPPED_TITLE_FOLDER names the shipped title file's folder"
 #endif
 
 namespace hv {

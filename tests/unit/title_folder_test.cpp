@@ -1,5 +1,5 @@
 // Tests of the choice of the folder to run in: an installation laid out in a
-// temporary folder, a program in its bin/ folder and working folders with and
+// temporary folder as the build installs it, and working folders with and
 // without a title file of their own.
 #include "console/title_folder.h"
 
@@ -13,17 +13,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folders of the program and of its title file under the prefix.
+const fs::path kProgramFolder = HIDDENVERSE_INSTALL_BINDIR;
+const fs::path kShippedFolder = HIDDENVERSE_INSTALL_DATADIR;
+
 class TitleFolder : public testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "hiddenverse-install-XXXXXX").string();
     root = mkdtemp(pattern.data());
-    fs::create_directories(root / "bin");
-    fs::create_directories(root / "share/hiddenverse");
-    exe = root / "bin/hiddenverse";
+    fs::create_directories(root / kProgramFolder);
+    fs::create_directories(root / kShippedFolder);
+    exe = root / kProgramFolder / "hiddenverse";
   }
   void TearDown() override { fs::remove_all(root); }
-  void ship() { std::ofstream(root / "share/hiddenverse/HMX.TXT") << "TITLE\r\n"; }
+  void ship() { std::ofstream(root / kShippedFolder / "HMX.TXT") << "TITLE\r\n"; }
 
   fs::path root;
   fs::path exe;
@@ -32,9 +36,10 @@ class TitleFolder : public testing::Test {
 TEST_F(TitleFolder, AFolderWithoutATitleFileGoesToTheShippedOne) {
   ship();
   fs::create_directories(root / "elsewhere");
-  EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), root / "share/hiddenverse");
+  EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), root / kShippedFolder);
   // The program named by a path with ".." still finds its own installation.
-  EXPECT_EQ(titleFolderFor(root / "elsewhere", root / "share/../bin/hiddenverse"), root / "share/hiddenverse");
+  EXPECT_EQ(titleFolderFor(root / "elsewhere", root / "share/.." / kProgramFolder / "hiddenverse"),
+            root / kShippedFolder);
 }
 
 TEST_F(TitleFolder, AFolderWithItsOwnTitleFileStays) {
@@ -51,7 +56,7 @@ TEST_F(TitleFolder, NoShippedTitleFileLeavesTheFolder) {
   fs::create_directories(root / "elsewhere");
   EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), std::nullopt);
   // A folder by the title file's name is no title file.
-  fs::create_directories(root / "share/hiddenverse/HMX.TXT");
+  fs::create_directories(root / kShippedFolder / "HMX.TXT");
   EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), std::nullopt);
 }
 
