@@ -122,7 +122,11 @@ test('the line editor keys at the level prompt', async (t) => {
     const before = await game.screenText();
     for (const [width, height, deviceScaleFactor] of [[1200, 900, 1], [1000, 600, 1], [700, 1000, 1.5], [333, 250, 2]]) {
       await game.page.setViewport({ width, height, deviceScaleFactor });
-      await game.waitFor((w) => window.innerWidth === w, `a window ${width} wide`, undefined, width);
+      // The page fits the grid on the window's resize event.
+      await game.waitFor((w, r) => {
+        const g = window.hiddenverse.geometry();
+        return window.innerWidth === w && g.ratio === r && g.width <= window.innerWidth * r;
+      }, `the grid fitted to a window ${width} wide`, undefined, width, deviceScaleFactor);
       const { geometry, bar } = await game.page.evaluate(() => ({
         geometry: window.hiddenverse.geometry(),
         bar: document.getElementById('bar').offsetHeight,
