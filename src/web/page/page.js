@@ -52,8 +52,8 @@ async function startAudio() {
   } catch {
     return;
   }
-  // A context that does not start within half a second (no device) is used
-  // as it is; the program does not wait for it.
+  // A context that has not started within half a second (no device) is
+  // taken as it is: the game never waits longer for its audio.
   let timer = 0;
   await Promise.race([context.resume(), new Promise((resolve) => { timer = setTimeout(resolve, 500); })]);
   clearTimeout(timer);
