@@ -4,7 +4,6 @@
 #include "console/console.h"
 
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,9 +54,16 @@ std::string keyText(Key key) {
   return extended(0);
 }
 
+// The message of a signal that ends the program, naming it as kill(1) does
+// (a table of our own: glibc's sigabbrev_np is not everywhere).
 std::string signalMessage(int signalNumber) {
   if (signalNumber == SIGHUP) return "terminal hung up";
-  return std::string("ended by signal ") + sigabbrev_np(signalNumber);
+  switch (signalNumber) {
+    case SIGTERM: return "ended by signal TERM";
+    case SIGQUIT: return "ended by signal QUIT";
+    case SIGINT: return "ended by signal INT";
+    default: return "ended by signal " + std::to_string(signalNumber);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The value rules of the prompted inputs. A line answer gives its text,
 // unquoted or between double quotes; a number answer gives a single-precision
-// number. The number syntax is checked here by hand, so the reading does not
-// depend on the locale, and only a checked copy is converted.
+// number. The number syntax is checked here by hand, and only a checked copy,
+// written without a decimal point, is converted: so the reading does not
+// depend on the locale's decimal point.
 #include "console/value_rules.h"
 
 #include <cfloat>
-#include <charconv>
-#include <cmath>
-#include <system_error>
+#include <cstdlib>
+#include <string>
 
 namespace hv {
 
@@ -35,23 +35,15 @@ std::string_view takeDigits(std::string_view text, std::size_t& at) {
   return text.substr(start, at - start);
 }
 
-// The power of ten of the leading digit of a number too large or too small
-// for a double, roughly: enough to tell an overflow from an underflow.
-long long roughDecimalExponent(std::string_view whole, std::string_view fraction, bool exponentNegative,
-                               std::string_view exponentDigits) {
+// The decimal exponent written after a number's digits: huge exponents are
+// held at a billion, which already puts any answer far beyond the range of a
+// double either way.
+long long exponentValue(bool negative, std::string_view digits) {
   long long exponent = 0;
-  for (char c : exponentDigits) {
+  for (char c : digits) {
     exponent = exponent < 1'000'000'000 ? exponent * 10 + (c - '0') : exponent;
   }
-  if (exponentNegative) {
-    exponent = -exponent;
-  }
-  std::size_t firstWhole = whole.find_first_not_of('0');
-  if (firstWhole != std::string_view::npos) {
-    return exponent + static_cast<long long>(whole.size() - firstWhole) - 1;
-  }
-  std::size_t firstFraction = fraction.find_first_not_of('0');
-  return exponent - static_cast<long long>(firstFraction) - 1;
+  return negative ? -exponent : exponent;
 }
 
 }  // namespace
@@ -122,26 +114,20 @@ NumberValue extractNumberValue(std::string_view answer) {
     return redo;
   }
 
-  std::string checked;
-  checked += whole.empty() ? std::string_view("0") : whole;
-  checked += '.';
-  checked += fraction.empty() ? std::string_view("0") : fraction;
-  if (!exponentDigits.empty()) {
-    checked += exponentNegative ? "e-" : "e";
-    checked += exponentDigits;
+  // The digits as one integer and a power of ten, such as "125e-1" for
+  // 12.5: with no decimal point in it, strtod reads it the same in every
+  // locale. A number that is all zeros is zero, whatever its exponent.
+  const std::string digits = std::string(whole) + std::string(fraction);
+  if (digits.find_first_not_of('0') == std::string::npos) {
+    return {AnswerProblem::None, 0};
   }
-  double magnitude = 0;
-  auto [end, error] = std::from_chars(checked.data(), checked.data() + checked.size(), magnitude);
-  (void)end;
-  if (error == std::errc::result_out_of_range) {
-    if (roughDecimalExponent(whole, fraction, exponentNegative, exponentDigits) > 0) {
-      return {AnswerProblem::Overflow, 0};
-    }
-    magnitude = 0;
-  } else if (error != std::errc{}) {
-    return redo;
-  }
-  if (magnitude > FLT_MAX) {
+  const long long exponent = exponentValue(exponentNegative, exponentDigits);
+  const std::string checked =
+      digits + "e" + std::to_string(exponent - static_cast<long long>(fraction.size()));
+  // Beyond a double's range strtod gives infinity; below it, zero or a
+  // double denormal, which is zero as a single-precision number.
+  const double magnitude = std::strtod(checked.c_str(), nullptr);
+  if (!(magnitude <= FLT_MAX)) {
     return {AnswerProblem::Overflow, 0};
   }
   float number = static_cast<float>(magnitude);

@@ -2,9 +2,9 @@
 // every puzzle, and a fraction of it picks one of the hundred entries.
 #include "verses/verse_random.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "verses/verse_catalogue.h"
@@ -23,7 +23,11 @@ double SystemTimeOfDay::secondsSinceMidnight() const {
 void VerseRandom::randomSeedFromClock() {
   // The seed is the time of day's own bit pattern, spread over the
   // generator's state by seed_seq, so nearby times give unrelated draws.
-  const auto bits = std::bit_cast<std::uint64_t>(timeOfDay_.secondsSinceMidnight());
+  // (memcpy rather than std::bit_cast, which emscripten's library lacks.)
+  const double seconds = timeOfDay_.secondsSinceMidnight();
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof seconds);
+  std::memcpy(&bits, &seconds, sizeof bits);
   std::seed_seq seed{static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
   generator_.seed(seed);
 }

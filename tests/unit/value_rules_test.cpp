@@ -59,6 +59,10 @@ TEST(ValueRules, NumberAnswers) {
       {"+", redo, 0},       {".", redo, 0},        {"1e", redo, 0},       {"1e+", redo, 0},
       {"- 1", redo, 0},     {"1 2", redo, 0},      {"\t1", redo, 0},      {"1..2", redo, 0},
       {"1e39", overflow, 0}, {"-1e39", overflow, 0}, {"1e400", overflow, 0},
+      // Long digit runs and exponents far beyond any range.
+      {"123456789012345678901234567890", ok, 1.2345679e29f},
+      {"0.0000000000000000000000000000000000000000000001e46", ok, 1},
+      {"0.000e999999999999", ok, 0}, {"1e-999999999999", ok, 0}, {"1e999999999999", overflow, 0},
   };
   for (const auto& c : cases) {
     NumberValue value = extractNumberValue(c.answer);

@@ -1,0 +1,177 @@
+// The page of Hidden Verse: it fetches the title file and compiles the
+// program while the start overlay shows, starts the audio and the program on
+// the player's first key or click, turns key presses into the game's keys,
+// and once the program has ended offers to start a fresh instance of it.
+// window.hiddenverse is a read-only hook on what the page last painted,
+// scheduled and rang; it never calls into the program.
+import createHiddenVerse from './hiddenverse.js';
+import { gameKey, keepsBrowserDefault } from './keys.js';
+import { Painter } from './painter.js';
+import { Platform } from './platform.js';
+import { ClockMapping, ToneScheduler } from './tones.js';
+
+const screen = document.getElementById('screen');
+const overlay = document.getElementById('overlay');
+const bar = document.getElementById('bar');
+const muteButton = document.getElementById('mute');
+const againButton = document.getElementById('again');
+const statusLine = document.getElementById('status');
+
+const painter = new Painter(document.getElementById('cells'), document.getElementById('cursor'), () => ({
+  width: window.innerWidth,
+  height: Math.max(0, window.innerHeight - bar.offsetHeight),
+}));
+painter.fit();
+window.addEventListener('resize', () => painter.fit());
+
+// The title file and the compiled program, both under way from the start.
+const titleFile = fetch('HMX.TXT').then(async (response) => (response.ok ? new Uint8Array(await response.arrayBuffer()) : null));
+const compiledProgram = compileProgram();
+
+async function compileProgram() {
+  const response = fetch('hiddenverse.wasm');
+  try {
+    return await WebAssembly.compileStreaming(response);
+  } catch {
+    // A host that serves the file under another media type: compile from its bytes.
+    return WebAssembly.compile(await (await fetch('hiddenverse.wasm')).arrayBuffer());
+  }
+}
+
+// --- audio: one context and one clock mapping for the page ---
+
+let audio = null; // { context, mute, scheduler }
+let muted = false;
+
+// Starts the audio in the player's gesture and takes the clock mapping
+// once it runs; the page stays silent where there is no audio.
+async function startAudio() {
+  let context;
+  try {
+    context = new AudioContext({ latencyHint: 'interactive' });
+  } catch {
+    return;
+  }
+  // A context that has not started within half a second (no device) is
+  // taken as it is: the game never waits longer for its audio.
+  let timer = 0;
+  await Promise.race([context.resume(), new Promise((resolve) => { timer = setTimeout(resolve, 500); })]);
+  clearTimeout(timer);
+  const mute = new GainNode(context, { gain: muted ? 0 : 1 });
+  mute.connect(context.destination);
+  audio = { context, mute, scheduler: new ToneScheduler(context, mute, ClockMapping.takeOnce(context)) };
+}
+
+function setMuted(value) {
+  muted = value;
+  muteButton.setAttribute('aria-pressed', String(muted));
+  muteButton.textContent = muted ? 'Sound: off' : 'Sound: on';
+  // Setting the value takes effect at once, as of the audio clock's present time.
+  if (audio) audio.mute.gain.value = muted ? 0 : 1;
+}
+
+// --- the program ---
+
+let platform = null; // of the running instance, or of the one that ended
+let started = false;
+let startedAt = null; // performance.now() of the gesture that started the page
+let ended = null; // { status, message } once the instance has ended
+
+async function start() {
+  if (started) return;
+  started = true;
+  startedAt = performance.now();
+  overlay.hidden = true;
+  screen.focus();
+  await runInstance(startAudio());
+}
+
+// Starts a fresh instance of the program on a blank screen, once `before`
+// (the audio's start) is done. Keys typed in between wait for it.
+async function runInstance(before = null) {
+  ended = null;
+  statusLine.textContent = '';
+  againButton.hidden = true;
+  painter.reset();
+  platform = new Platform({ painter, tones: () => audio?.scheduler ?? null, onEnd: showEnd });
+  const [program, title] = await Promise.all([compiledProgram, titleFile, before]);
+  await createHiddenVerse({
+    platform,
+    // Without its title file the program shows its own report, as in a terminal.
+    preRun: [(module) => title && module.FS.writeFile('HMX.TXT', title)],
+    instantiateWasm(imports, done) {
+      WebAssembly.instantiate(program, imports).then((instance) => done(instance, program));
+      return {};
+    },
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    onAbort: (reason) => showEnd(1, `the program stopped: ${reason}`),
+  });
+}
+
+// The program has ended: its last screen stays, with the button to start again.
+function showEnd(status, message) {
+  if (ended) return;
+  ended = { status, message };
+  statusLine.textContent = message ? `${message} (status ${status})` : '';
+  againButton.hidden = false;
+  againButton.focus();
+}
+
+againButton.addEventListener('click', () => {
+  screen.focus();
+  runInstance();
+});
+
+muteButton.addEventListener('click', () => {
+  setMuted(!muted);
+  // Keys go on to the game, not to the switch.
+  if (!ended) screen.focus();
+});
+
+// --- keys and focus ---
+
+window.addEventListener('keydown', (event) => {
+  if (!started) {
+    if (event.key === 'Tab') return; // moving to the mute switch is not a start
+    event.preventDefault();
+    start();
+    return;
+  }
+  if (!platform || ended || event.target === muteButton) return;
+  const key = gameKey(event);
+  if (key === null) return;
+  if (!keepsBrowserDefault(key)) event.preventDefault();
+  platform.pushKey(key);
+});
+
+screen.addEventListener('pointerdown', () => {
+  screen.focus();
+  start();
+});
+
+screen.focus();
+
+// --- the read-only hook ---
+
+window.hiddenverse = Object.freeze({
+  // The 25 rows as painted, each 80 glyphs.
+  screenText: () => painter.screenText(),
+  // The cursor's cell, 1-based, and its state.
+  cursor: () => painter.cursor(),
+  // The grid's size and its cell's, in device pixels.
+  geometry: () => painter.geometry(),
+  // Whether the program is running, and how the last instance ended.
+  state: () => ({ started, startedAt, running: started && !ended && platform !== null, ended }),
+  // What the page did: paints, waits and bells of this instance, tones of the page.
+  paints: () => structuredClone(platform?.paints ?? []),
+  waits: () => structuredClone(platform?.waits ?? []),
+  bells: () => structuredClone(platform?.bells ?? []),
+  tones: () => structuredClone(audio?.scheduler.tones ?? []),
+  toneBells: () => structuredClone(audio?.scheduler.bells ?? []),
+  liveTones: () => audio?.scheduler.liveCount() ?? 0,
+  audioState: () =>
+    audio ? { state: audio.context.state, sampleRate: audio.context.sampleRate, muted, gain: audio.mute.gain.value } : null,
+  // Resolves once the program is compiled and the title fetched.
+  ready: Promise.all([compiledProgram, titleFile]).then(() => true),
+});

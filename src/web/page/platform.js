@@ -1,0 +1,113 @@
+// The platform object of one program instance: what the program's C++ side
+// (web_terminal.cpp, web_audio_output.cpp) calls as Module.platform. It
+// paints the screen, holds the keys the page has read until the program
+// takes them, resolves the program's waits on a key or at their deadline,
+// and hands tones and the bell to the tone scheduler. It keeps a record of
+// what it did (paints, waits, bells) for the page's read-only hook.
+
+const kRecordLength = 500; // entries kept of each record
+
+function remember(record, entry) {
+  record.push(entry);
+  if (record.length > kRecordLength) record.splice(0, record.length - kRecordLength);
+}
+
+// Each waiting key goes to the program as one number: the key's code times
+// 2^21 plus its value (web_terminal.cpp reads it so).
+const kKeyValueScale = 2 ** 21;
+// The longest a browser timer waits; a longer wait simply waits again.
+const kLongestTimerMs = 2 ** 31 - 1;
+
+export class Platform {
+  // `painter` paints the screen; `tones()` gives the tone scheduler, or null
+  // while the page has no audio; `onEnd(status, message)` is told when the
+  // program has ended.
+  constructor({ painter, tones, onEnd }) {
+    this.painter = painter;
+    this.tones = tones;
+    this.onEnd = onEnd;
+    this.keyCodes = new Map();
+    this.keys = []; // read, not yet taken: { name, value }
+    this.wake = null; // resolves the program's wait, while it waits
+    this.running = true;
+    this.paints = []; // { at: ms, drawn: cells drawn, rows }
+    this.waits = []; // { at: ms, deadlineNs: number or null, wokeAt: ms }
+    this.bells = []; // { at: ms }
+  }
+
+  // --- called by the program ---
+
+  setGlyphs(table) {
+    this.painter.setGlyphs(table);
+  }
+
+  defineKey(name, code) {
+    this.keyCodes.set(name, code);
+  }
+
+  present(cells, row, column, visible, insert) {
+    const drawn = this.painter.paint(cells, row, column, visible, insert);
+    remember(this.paints, { at: performance.now(), drawn, rows: this.painter.screenText() });
+  }
+
+  // Resolves when a key has been read or at the deadline (in nanoseconds of
+  // performance.now(); negative for none). The timer is the only thing that
+  // runs while the program waits, and only with a deadline.
+  waitForKey(deadlineNs) {
+    const wait = { at: performance.now(), deadlineNs: deadlineNs < 0 ? null : deadlineNs, wokeAt: null };
+    remember(this.waits, wait);
+    return new Promise((resolve) => {
+      let timer = 0;
+      this.wake = () => {
+        clearTimeout(timer);
+        this.wake = null;
+        wait.wokeAt = performance.now();
+        resolve();
+      };
+      if (this.keys.length > 0) {
+        this.wake();
+      } else if (deadlineNs >= 0) {
+        // Rounded up: a browser timer never fires before its delay.
+        const ms = Math.min(Math.ceil(deadlineNs / 1e6 - performance.now()), kLongestTimerMs);
+        timer = setTimeout(() => this.wake?.(), Math.max(0, ms));
+      }
+    });
+  }
+
+  // The oldest key read, as one number, or -1 when none waits.
+  takeKey() {
+    for (;;) {
+      const key = this.keys.shift();
+      if (key === undefined) return -1;
+      const code = this.keyCodes.get(key.name);
+      if (code !== undefined) return code * kKeyValueScale + key.value;
+    }
+  }
+
+  bell() {
+    remember(this.bells, { at: performance.now() });
+    this.tones()?.bell();
+  }
+
+  scheduleTone(hz, startNs, lengthNs) {
+    this.tones()?.schedule(hz, startNs, lengthNs);
+  }
+
+  cutOff() {
+    this.tones()?.cutOff();
+  }
+
+  ended(status, message) {
+    this.running = false;
+    this.onEnd(status, message);
+  }
+
+  // --- called by the page ---
+
+  // A key the player pressed, for the program.
+  pushKey(key) {
+    if (!this.running) return;
+    this.keys.push(key);
+    this.wake?.();
+  }
+}

@@ -1,0 +1,46 @@
+// The page's terminal: the screen model painted as an 80x25 grid of code
+// page 437 glyphs by page/painter.js, keys from the page's key table
+// (page/keys.js) and the bell as a short tone. A wait hands the page its
+// deadline and gives control back to the browser (Asyncify) until a key
+// arrives or the deadline passes; nothing runs in between.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/keys.h"
+#include "console/terminal.h"
+
+namespace hv {
+
+class WebTerminal final : public Terminal {
+ public:
+  // Hands the page the glyph table and the names of the keys.
+  explicit WebTerminal(const Clock& clock);
+
+  void present(const Screen& screen) override;
+  void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) override;
+  void bell() override;
+  // The page always shows the whole 80x25 grid, scaled to fit.
+  bool textScreenAvailable() const override { return true; }
+
+  // Tells the page that the program has ended, with its exit status and the
+  // message a terminal would get on standard error (empty for none).
+  void reportEnd(int status, std::string_view message);
+
+ private:
+  // Moves the keys the page holds into `keys`; whether there were any.
+  bool takeWaitingKeys(std::vector<Key>& keys);
+
+  const Clock& clock_;
+};
+
+// The game's key for a character the page reports by its code point:
+// printable ASCII as itself, others through code page 437 as the terminal
+// takes them, and a character code page 437 cannot hold as a control key
+// the line editor refuses with the bell.
+Key keyForCharacter(char32_t codePoint);
+
+}  // namespace hv

@@ -1,0 +1,87 @@
+// The page's key table: DOM keydown events, by key, code and modifiers, and
+// the game's key each one gives (or none).
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { gameKey, keepsBrowserDefault } from '../../src/web/page/keys.js';
+
+const ctrl = { ctrlKey: true };
+const shift = { shiftKey: true };
+const alt = { altKey: true };
+
+// [what is pressed, the DOM event's key and code and modifiers, the game's key or null]
+const table = [
+  ['a letter', { key: 'a', code: 'KeyA' }, ['Character', 0x61]],
+  ['a capital', { key: 'A', code: 'KeyA', ...shift }, ['Character', 0x41]],
+  ['the space bar', { key: ' ', code: 'Space' }, ['Character', 0x20]],
+  ['an apostrophe', { key: "'", code: 'Quote' }, ['Character', 0x27]],
+  ['a digit on the keypad', { key: '7', code: 'Numpad7' }, ['Character', 0x37]],
+  ['an accented letter', { key: 'é', code: 'Digit2' }, ['Character', 0xe9]],
+  ['a character outside code page 437', { key: '€', code: 'KeyE', ctrlKey: true, altKey: true }, ['Character', 0x20ac]],
+  ['AltGr with a letter', { key: '@', code: 'KeyQ', ctrlKey: true, altKey: true }, ['Character', 0x40]],
+  ['Alt with a letter', { key: 'x', code: 'KeyX', ...alt }, ['Character', 0x78]],
+  ['Enter', { key: 'Enter', code: 'Enter' }, ['Enter', 0]],
+  ['keypad Enter', { key: 'Enter', code: 'NumpadEnter' }, ['Enter', 0]],
+  ['Backspace', { key: 'Backspace', code: 'Backspace' }, ['Backspace', 0]],
+  ['Delete', { key: 'Delete', code: 'Delete' }, ['Delete', 0]],
+  ['keypad Delete', { key: 'Delete', code: 'NumpadDecimal' }, ['Delete', 0]],
+  ['Tab', { key: 'Tab', code: 'Tab' }, ['Tab', 0]],
+  ['Shift-Tab', { key: 'Tab', code: 'Tab', ...shift }, ['Tab', 0]],
+  ['Esc', { key: 'Escape', code: 'Escape' }, ['Escape', 0]],
+  ['Insert', { key: 'Insert', code: 'Insert' }, ['Insert', 0]],
+  ['Left', { key: 'ArrowLeft', code: 'ArrowLeft' }, ['Left', 0]],
+  ['Right', { key: 'ArrowRight', code: 'ArrowRight' }, ['Right', 0]],
+  ['Up', { key: 'ArrowUp', code: 'ArrowUp' }, ['Up', 0]],
+  ['Down', { key: 'ArrowDown', code: 'ArrowDown' }, ['Down', 0]],
+  ['keypad Left without Num Lock', { key: 'ArrowLeft', code: 'Numpad4' }, ['Left', 0]],
+  ['Ctrl-Left', { key: 'ArrowLeft', code: 'ArrowLeft', ...ctrl }, ['CtrlLeft', 0]],
+  ['Ctrl-Right', { key: 'ArrowRight', code: 'ArrowRight', ...ctrl }, ['CtrlRight', 0]],
+  ['Home', { key: 'Home', code: 'Home' }, ['Home', 0]],
+  ['End', { key: 'End', code: 'End' }, ['End', 0]],
+  ['Ctrl-End', { key: 'End', code: 'End', ...ctrl }, ['CtrlEnd', 0]],
+  ['Ctrl-Home', { key: 'Home', code: 'Home', ...ctrl }, ['Home', 0]],
+  ['Page Up', { key: 'PageUp', code: 'PageUp' }, ['PageUp', 0]],
+  ['Page Down', { key: 'PageDown', code: 'PageDown' }, ['PageDown', 0]],
+  ['F1', { key: 'F1', code: 'F1' }, ['F1', 0]],
+  ['Shift-F1', { key: 'F1', code: 'F1', ...shift }, ['F1', 0]],
+  ['Ctrl-F1', { key: 'F1', code: 'F1', ...ctrl }, ['F1', 0]],
+  ['Alt-F1', { key: 'F1', code: 'F1', ...alt }, ['F1', 0]],
+  ['F2', { key: 'F2', code: 'F2' }, ['OtherFunction', 2]],
+  ['F12', { key: 'F12', code: 'F12' }, ['OtherFunction', 12]],
+  ['Ctrl-C', { key: 'c', code: 'KeyC', ...ctrl }, ['Break', 0]],
+  ['Ctrl-Shift-C', { key: 'C', code: 'KeyC', ctrlKey: true, shiftKey: true }, ['Break', 0]],
+  ['Ctrl-C on a Dvorak layout', { key: 'c', code: 'KeyI', ...ctrl }, ['Break', 0]],
+  ['Ctrl-C on a Cyrillic layout', { key: 'с', code: 'KeyC', ...ctrl }, ['Break', 0]],
+  ['Ctrl-Break', { key: 'Cancel', code: 'Pause', ...ctrl }, ['Break', 0]],
+  ['Ctrl-A', { key: 'a', code: 'KeyA', ...ctrl }, ['Control', 1]],
+  ['Ctrl-Z', { key: 'z', code: 'KeyZ', ...ctrl }, ['Control', 26]],
+  ['Ctrl-H', { key: 'h', code: 'KeyH', ...ctrl }, ['Backspace', 0]],
+  ['Ctrl-I', { key: 'i', code: 'KeyI', ...ctrl }, ['Tab', 0]],
+  ['Ctrl-J', { key: 'j', code: 'KeyJ', ...ctrl }, ['Enter', 0]],
+  ['Ctrl-M', { key: 'm', code: 'KeyM', ...ctrl }, ['Enter', 0]],
+  ['Ctrl-[', { key: '[', code: 'BracketLeft', ...ctrl }, ['Escape', 0]],
+  ['Ctrl-Space', { key: ' ', code: 'Space', ...ctrl }, ['Control', 0]],
+  ['Ctrl-1', { key: '1', code: 'Digit1', ...ctrl }, null],
+  ['Shift alone', { key: 'Shift', code: 'ShiftLeft', ...shift }, null],
+  ['Ctrl alone', { key: 'Control', code: 'ControlLeft', ...ctrl }, null],
+  ['Caps Lock', { key: 'CapsLock', code: 'CapsLock' }, null],
+  ['a dead key', { key: 'Dead', code: 'BracketLeft' }, null],
+  ['a key in composition', { key: 'a', code: 'KeyA', isComposing: true }, null],
+  ['a key the IME takes', { key: 'Process', code: 'KeyA' }, null],
+  ['the context menu key', { key: 'ContextMenu', code: 'ContextMenu' }, null],
+  ['Meta with a letter', { key: 'c', code: 'KeyC', metaKey: true }, null],
+];
+
+test('each key gives its game key', () => {
+  for (const [what, event, expected] of table) {
+    const key = gameKey(event);
+    assert.deepEqual(key && [key.name, key.value], expected, what);
+  }
+});
+
+test('only F2 and beyond keep the browser default', () => {
+  for (const [what, event, expected] of table) {
+    if (expected === null) continue;
+    assert.equal(keepsBrowserDefault(gameKey(event)), expected[0] === 'OtherFunction', what);
+  }
+});
