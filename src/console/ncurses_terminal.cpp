@@ -1,8 +1,9 @@
 // The ncursesw back end of the terminal. It owns the curses session, copies
 // the changed cells of the screen model into stdscr as code page 437 glyphs
-// (never a byte the terminal could read as a control sequence), decodes the
-// keys get_wch gives into Key values, and blocks in poll() on standard input
-// and the signal self-pipe until a key, a signal or the deadline.
+// (never a byte the terminal could read as a control sequence), reads what
+// wgetch gives and hands it to the key decoder, and blocks in poll() on
+// standard input and the signal self-pipe until a key, a signal or the
+// deadline.
 #include "console/ncurses_terminal.h"
 
 #include <fcntl.h>
@@ -21,118 +22,21 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include <ncursesw/curses.h>
 
 #include "console/cp437.h"
 #include "console/signals.h"
+#include "console/terminal_keys.h"
 
 namespace hv {
 
 namespace {
 
-// Key codes of our own for Ctrl-Left, Ctrl-Right and Ctrl-End where the
-// terminfo entry does not name them (tmux and screen entries); they lie well
-// above the codes ncurses hands out for extended capabilities.
-constexpr int kPrivateCtrlLeft = KEY_MAX + 0x400;
-constexpr int kPrivateCtrlRight = KEY_MAX + 0x401;
-constexpr int kPrivateCtrlEnd = KEY_MAX + 0x402;
-constexpr int kPrivateF1 = KEY_MAX + 0x403;
-
 // How many times in a row standard input may poll readable and yet give no
 // key before the terminal counts as gone (a read that returns end of file).
 constexpr int kEmptyReadsForHangUp = 3;
-
-// The key of a fixed curses key code, or nothing for codes the game ignores.
-constexpr std::optional<Key> decodeCursesKey(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(63)) {
-    const int number = code - KEY_F0;
-    // ncurses reports Shift, Ctrl, Alt and Ctrl-Shift F1 as F13, F25, F37, F49 and F61.
-    if ((number - 1) % 12 == 0) return Key::of(KeyCode::F1);
-    return Key{KeyCode::OtherFunction, static_cast<std::uint8_t>(number)};
-  }
-  switch (code) {
-    case KEY_LEFT: return Key::of(KeyCode::Left);
-    case KEY_RIGHT: return Key::of(KeyCode::Right);
-    case KEY_UP: return Key::of(KeyCode::Up);
-    case KEY_DOWN: return Key::of(KeyCode::Down);
-    // PuTTY and the Linux console send Home and End as the Find and Select keys.
-    case KEY_HOME: case KEY_FIND: return Key::of(KeyCode::Home);
-    case KEY_END: case KEY_SELECT: return Key::of(KeyCode::End);
-    case KEY_IC: return Key::of(KeyCode::Insert);
-    case KEY_DC: return Key::of(KeyCode::Delete);
-    case KEY_PPAGE: return Key::of(KeyCode::PageUp);
-    case KEY_NPAGE: return Key::of(KeyCode::PageDown);
-    case KEY_BACKSPACE: return Key::of(KeyCode::Backspace);
-    case KEY_ENTER: return Key::of(KeyCode::Enter);
-    default: return std::nullopt;
-  }
-}
-
-// The key of a typed character.
-std::optional<Key> decodeCharacter(wint_t c) {
-  switch (c) {
-    case 13: case 10: return Key::of(KeyCode::Enter);
-    case 9: return Key::of(KeyCode::Tab);
-    case 27: return Key::of(KeyCode::Escape);
-    case 8: case 127: return Key::of(KeyCode::Backspace);
-    case 3: return Key::of(KeyCode::Break);
-    default: break;
-  }
-  if (c < 32) return Key{KeyCode::Control, static_cast<std::uint8_t>(c)};
-  if (c < 127) return Key::character(static_cast<std::uint8_t>(c));
-  if (const auto byte = cp437FromUnicode(static_cast<char32_t>(c))) return Key::character(*byte);
-  // A character code page 437 cannot hold: a control key the line editor refuses with the bell.
-  return Key{KeyCode::Control, 0};
-}
-
-// The key code the terminal's own entry gives a capability such as "kLFT5", or 0.
-int terminfoKeyCode(const char* capability) {
-  const char* sequence = tigetstr(capability);
-  if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return 0;
-  const int code = key_defined(sequence);
-  return code > 0 ? code : 0;
-}
-
-// The code of a Ctrl key: the entry's own, and the common xterm sequence bound
-// to it (or to our private code) where nothing decodes that sequence yet.
-int bindCtrlKey(const char* capability, const char* xtermSequence, int privateCode) {
-  int code = terminfoKeyCode(capability);
-  const int existing = key_defined(xtermSequence);
-  if (existing == 0) {
-    if (code == 0) code = privateCode;
-    define_key(xtermSequence, code);
-  } else if (existing > 0 && code == 0) {
-    code = existing;
-  }
-  return code;
-}
-
-// Binds the xterm sequences of F1 with Shift, Alt or Ctrl ("\033[1;2P" to
-// "\033[1;8P") where the terminfo entry has no shifted function keys
-// (screen), so they never split into an Escape and stray characters.
-void bindModifiedF1() {
-  for (int modifier = 2; modifier <= 8; ++modifier) {
-    const std::string sequence = "\033[1;" + std::to_string(modifier) + "P";
-    if (key_defined(sequence.c_str()) == 0) define_key(sequence.c_str(), kPrivateF1);
-  }
-}
-
-// Binds the Home and End sequences of the common terminals where the entry
-// names others (screen's entry has only "\033[1~" and "\033[4~"), so a Home
-// key never splits into an Escape that erases the answer.
-void bindHomeAndEndVariants() {
-  constexpr struct {
-    const char* sequence;
-    int code;
-  } kVariants[] = {
-      {"\033OH", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
-      {"\033OF", KEY_END},  {"\033[F", KEY_END},  {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
-  };
-  for (const auto& variant : kVariants) {
-    if (key_defined(variant.sequence) == 0) define_key(variant.sequence, variant.code);
-  }
-}
 
 // What a crash writes to hand the terminal back: keypad mode off, the cursor
 // shown, plain attributes and the normal screen, as this terminal spells them.
@@ -181,11 +85,7 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   curs_set(0);
   cursorShape_ = 0;
 
-  ctrlLeftCode_ = bindCtrlKey("kLFT5", "\033[1;5D", kPrivateCtrlLeft);
-  ctrlRightCode_ = bindCtrlKey("kRIT5", "\033[1;5C", kPrivateCtrlRight);
-  ctrlEndCode_ = bindCtrlKey("kEND5", "\033[1;5F", kPrivateCtrlEnd);
-  bindModifiedF1();
-  bindHomeAndEndVariants();
+  decoder_ = KeyDecoder(bindTerminalKeys());
 
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -318,46 +218,61 @@ void NcursesTerminal::redrawAll() {
   }
 }
 
-std::optional<Key> NcursesTerminal::decode(int status, unsigned int value) {
-  if (status == OK) return decodeCharacter(static_cast<wint_t>(value));
-  const int code = static_cast<int>(value);
-  if (code == ctrlLeftCode_) return Key::of(KeyCode::CtrlLeft);
-  if (code == ctrlRightCode_) return Key::of(KeyCode::CtrlRight);
-  if (code == ctrlEndCode_) return Key::of(KeyCode::CtrlEnd);
-  if (code == kPrivateF1) return Key::of(KeyCode::F1);
-  if (const auto key = decodeCursesKey(code)) return key;
-  // Codes ncurses hands out at run time for other entries of the same keys.
-  if (const char* name = keyname(code)) {
-    if (std::strcmp(name, "kLFT5") == 0) return Key::of(KeyCode::CtrlLeft);
-    if (std::strcmp(name, "kRIT5") == 0) return Key::of(KeyCode::CtrlRight);
-    if (std::strcmp(name, "kEND5") == 0) return Key::of(KeyCode::CtrlEnd);
+bool NcursesTerminal::moreInputWithin(int milliseconds) {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  return poll(&fd, 1, milliseconds) > 0 && (fd.revents & POLLIN) != 0;
+}
+
+void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys) {
+  for (const TerminalInput& input : inputs) {
+    switch (input.kind) {
+      // Ctrl-L and Ctrl-Z are control keys of the game, as before.
+      case TerminalInput::Kind::Redraw: keys.push_back(Key{KeyCode::Control, 12}); break;
+      case TerminalInput::Kind::Suspend: keys.push_back(Key{KeyCode::Control, 26}); break;
+      case TerminalInput::Kind::Key: {
+        // While the size notice shows, the game waits: keys typed then are held
+        // until the screen is back, but F1 and Ctrl-C still end the game.
+        const bool ending = input.key.code == KeyCode::F1 || input.key.code == KeyCode::Break;
+        if (textScreenAvailable() || ending) {
+          keys.push_back(input.key);
+        } else {
+          heldKeys_.push_back(input.key);
+        }
+        break;
+      }
+    }
   }
-  return std::nullopt;
+  inputs.clear();
 }
 
 bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
+  std::vector<TerminalInput> inputs;
+  bool polledReady = false;
   for (;;) {
-    wint_t value = 0;
-    const int status = wget_wch(stdscr, &value);
-    if (status == ERR) return true;
+    const int input = wgetch(stdscr);
+    if (input == ERR) {
+      if (!decoder_.pending()) return true;
+      // The rest of an escape sequence or of a character may still be on its
+      // way; input that polls ready yet gives nothing (a hang-up) ends the wait.
+      if (!polledReady && moreInputWithin(get_escdelay())) {
+        polledReady = true;
+        continue;
+      }
+      decoder_.expire(inputs);
+      take(inputs, keys);
+      return true;
+    }
+    polledReady = false;
     gotAny = true;
-    if (status == KEY_CODE_YES && value == KEY_RESIZE) {
+    if (input == KEY_RESIZE) {
       lines_ = LINES;
       columns_ = COLS;
       redrawAll();
       releaseHeldKeys(keys, gotAny);
       continue;
     }
-    if (const auto key = decode(status, static_cast<unsigned int>(value))) {
-      // While the size notice shows, the game waits: keys typed then are held
-      // until the screen is back, but F1 and Ctrl-C still end the game.
-      const bool ending = key->code == KeyCode::F1 || key->code == KeyCode::Break;
-      if (textScreenAvailable() || ending) {
-        keys.push_back(*key);
-      } else {
-        heldKeys_.push_back(*key);
-      }
-    }
+    decoder_.feed(input, inputs);
+    take(inputs, keys);
   }
 }
 

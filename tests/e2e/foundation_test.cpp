@@ -302,10 +302,10 @@ TEST_F(EndToEnd, UnknownTerminalTypeEndsWithStatusTwoAndNamesIt) {
 
 TEST_F(EndToEnd, StandardInputThatIsNoTerminalEndsWithStatusTwo) {
   writeTitle(22);
-  const auto [status, errors] = runWithoutTerminal(dir_.path());
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, 2);
-  EXPECT_NE(errors.find("hiddenverse:"), std::string::npos) << errors;
+  const PlainRun run = runWithoutTerminal(dir_.path());
+  EXPECT_TRUE(run.status.exited);
+  EXPECT_EQ(run.status.code, 2);
+  EXPECT_NE(run.standardError.find("hiddenverse:"), std::string::npos) << run.standardError;
 }
 
 }  // namespace
