@@ -174,6 +174,8 @@ void Console::reportFatalError(std::string_view message, std::string_view place,
 
 void Console::breakProgram() {
   breakPending_ = false;
+  // The size notice hides the screen: no report could be read, so the break ends the game at once.
+  if (!terminal_.textScreenAvailable()) throw ProgramEnd{130, "break"};
   screen_.printText("*Break*", true);
   screen_.printText(kHitAnyKey, false);
   awaitKeyToEnd();
@@ -183,6 +185,7 @@ void Console::breakProgram() {
 }
 
 void Console::awaitKeyToEnd() {
+  awaitingEndKey_ = true;
   screen_.setCursorVisible(false);
   waitUntil(now() + kReportPause, [] { return false; });
   readWaitingInput();
@@ -201,6 +204,9 @@ void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()
   for (;;) {
     if (const int signalNumber = pendingSignal()) endForSignal(signalNumber);
     if (done()) return;
+    // A break while the size notice is up acts at once, whatever the wait
+    // (in the ending's own key wait it is just a key).
+    if (breakPending_ && !awaitingEndKey_ && !terminal_.textScreenAvailable()) breakProgram();
     if (deadline && now() >= *deadline) return;
     present();
     std::vector<Key> keys;

@@ -105,6 +105,7 @@ class Console {
   bool trapEnabled_ = false;
   bool f1Pending_ = false;
   bool breakPending_ = false;
+  bool awaitingEndKey_ = false;  // the "Hit any key" wait of an ending is under way
   std::function<void()> trapHandler_;
   TitleFile file_;
   std::string fileName_;

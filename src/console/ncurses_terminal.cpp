@@ -22,6 +22,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <ncursesw/curses.h>
@@ -37,6 +38,45 @@ namespace {
 // How many times in a row standard input may poll readable and yet give no
 // key before the terminal counts as gone (a read that returns end of file).
 constexpr int kEmptyReadsForHangUp = 3;
+
+// Whether the current entry can place the cursor and clear the screen, the
+// least the game's screen needs (ncurses clears with cursor addressing and
+// clear-to-end where there is no clear capability).
+bool canDrawTheScreen() {
+  auto has = [](const char* capability) {
+    const char* sequence = tigetstr(capability);
+    return sequence != nullptr && sequence != reinterpret_cast<char*>(-1) && *sequence != '\0';
+  };
+  return has("cup") && (has("clear") || has("ed"));
+}
+
+// Splits a text into rows of at most `width` characters, breaking at blanks
+// where it can.
+std::vector<std::string> wrapText(const std::string& text, std::size_t width) {
+  std::vector<std::string> rows;
+  std::string row;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    while (word.size() > width) {
+      if (!row.empty()) rows.push_back(std::move(row));
+      row.clear();
+      rows.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (!row.empty() && row.size() + 1 + word.size() > width) {
+      rows.push_back(std::move(row));
+      row.clear();
+    }
+    if (!row.empty()) row += ' ';
+    row += word;
+  }
+  if (!row.empty()) rows.push_back(std::move(row));
+  return rows;
+}
 
 // What a crash writes to hand the terminal back: keypad mode off, the cursor
 // shown, plain attributes and the normal screen, as this terminal spells them.
@@ -70,6 +110,15 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
     throw TerminalUnavailable(std::string("unknown terminal type '") + type + "'");
   }
   set_term(session_->screen);
+  if (!canDrawTheScreen()) {
+    // Nothing has been drawn yet; the terminal gets back its own modes.
+    endwin();
+    delscreen(session_->screen);
+    session_->screen = nullptr;
+    const char* type = std::getenv("TERM");
+    throw TerminalUnavailable(std::string("terminal type '") + (type != nullptr ? type : "") +
+                              "' cannot place the cursor or clear the screen");
+  }
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   raw();
   noecho();
@@ -152,12 +201,16 @@ void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
 void NcursesTerminal::drawSizeNotice() {
   const std::string notice = "Hidden Verse needs a terminal of 80x25; this one is " +
                              std::to_string(columns_) + "x" + std::to_string(lines_) +
-                             ". Please enlarge it.";
+                             ". Please enlarge it. F1 quits (at a prompt, once the answer is entered);"
+                             " Ctrl-C ends the game at once.";
   werase(stdscr);
   if (columns_ > 0 && lines_ > 0) {
     // One cell short of the width, so the notice never touches the last column.
     const int width = std::max(columns_ - 1, 1);
-    mvwaddnstr(stdscr, 0, 0, notice.c_str(), std::min<int>(width, static_cast<int>(notice.size())));
+    const std::vector<std::string> rows = wrapText(notice, static_cast<std::size_t>(width));
+    for (int row = 0; row < lines_ && row < static_cast<int>(rows.size()); ++row) {
+      mvwaddnstr(stdscr, row, 0, rows[static_cast<std::size_t>(row)].c_str(), width);
+    }
   }
   if (cursorShape_ != 0) {
     curs_set(0);
@@ -230,14 +283,10 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
       case TerminalInput::Kind::Redraw: keys.push_back(Key{KeyCode::Control, 12}); break;
       case TerminalInput::Kind::Suspend: keys.push_back(Key{KeyCode::Control, 26}); break;
       case TerminalInput::Kind::Key: {
-        // While the size notice shows, the game waits: keys typed then are held
-        // until the screen is back, but F1 and Ctrl-C still end the game.
+        // While the size notice shows, the game cannot be seen: keys typed
+        // then are dropped, but F1 and Ctrl-C still end the game.
         const bool ending = input.key.code == KeyCode::F1 || input.key.code == KeyCode::Break;
-        if (textScreenAvailable() || ending) {
-          keys.push_back(input.key);
-        } else {
-          heldKeys_.push_back(input.key);
-        }
+        if (textScreenAvailable() || ending) keys.push_back(input.key);
         break;
       }
     }
@@ -268,19 +317,11 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
       lines_ = LINES;
       columns_ = COLS;
       redrawAll();
-      releaseHeldKeys(keys, gotAny);
       continue;
     }
     decoder_.feed(input, inputs);
     take(inputs, keys);
   }
-}
-
-void NcursesTerminal::releaseHeldKeys(std::vector<Key>& keys, bool& gotAny) {
-  if (!textScreenAvailable() || heldKeys_.empty()) return;
-  keys.insert(keys.end(), heldKeys_.begin(), heldKeys_.end());
-  heldKeys_.clear();
-  gotAny = true;
 }
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {

@@ -24,7 +24,8 @@
 
 namespace hv {
 
-// The terminal cannot be driven: its type is unknown or TERM is not set.
+// The terminal cannot be driven: TERM is not set, its type is unknown, or
+// the type cannot place the cursor or clear the screen.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -33,7 +34,7 @@ class TerminalUnavailable : public std::runtime_error {
 class NcursesTerminal final : public Terminal {
  public:
   // Starts the curses session on standard input and output; throws
-  // TerminalUnavailable when the terminal type is unknown.
+  // TerminalUnavailable when the terminal type cannot show the game.
   NcursesTerminal();
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
@@ -60,13 +61,11 @@ class NcursesTerminal final : public Terminal {
   void drawCell(int row, int column, std::uint8_t byte);
   // Whether more input arrives within the time.
   bool moreInputWithin(int milliseconds);
-  // Acts on decoded input: keys for the game into `keys`, or held while the terminal is too small.
+  // Acts on decoded input: keys for the game into `keys`, dropped while the terminal is too small.
   void take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys);
   // Reads every key ncurses can give without waiting (and the rest of a key
   // that has begun, within the escape delay); false once the terminal is gone.
   bool drainKeys(std::vector<Key>& keys, bool& gotAny);
-  // Hands over the keys held while the terminal was too small, once it is large enough.
-  void releaseHeldKeys(std::vector<Key>& keys, bool& gotAny);
 
   std::unique_ptr<Session> session_;
   SteadyClock clock_;
@@ -85,7 +84,6 @@ class NcursesTerminal final : public Terminal {
   // A timer that wakes the wait at its deadline to the microsecond; poll()'s
   // own time-out may run late by a thousandth of its length.
   int deadlineTimer_ = -1;
-  std::vector<Key> heldKeys_;  // typed while the terminal was too small
   bool finished_ = false;
 };
 

@@ -258,21 +258,24 @@ TEST_F(EndToEnd, TooSmallTerminalShowsANoticeUntilEnlarged) {
   expectTerminalRestored(session);
 }
 
-TEST_F(EndToEnd, KeysTypedWhileTheTerminalIsTooSmallWaitForTheScreen) {
+TEST_F(EndToEnd, KeysTypedWhileTheTerminalIsTooSmallAreDroppedButF1IsKept) {
   writeTitle(22);
   PtySession& session = start("xterm-256color");
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.resize(24, 80);
   ASSERT_TRUE(session.waitForText("80x25")) << session.screenText();
   session.send("2");
+  session.sendFunctionKey(1);
   session.resize(25, 80);
-  // The level screen comes back whole, and the key typed meanwhile lands in the answer.
-  ASSERT_TRUE(session.waitForTextAt(14, 26, std::string(kLevelPrompt) + "2")) << session.screenText();
-  EXPECT_TRUE(session.waitForTextAt(12, 22, kLevelMenu)) << session.screenText();
+  // The level screen comes back whole, without the key typed meanwhile.
+  ASSERT_TRUE(session.waitForTextAt(12, 22, kLevelMenu)) << session.screenText();
+  session.send("1");
+  EXPECT_TRUE(session.waitForTextAt(14, 26, std::string(kLevelPrompt) + "1 ")) << session.screenText();
+  // The F1 pressed meanwhile acts once the answer is entered.
   session.send("\r");
-  ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
-  session.signal(SIGTERM);
-  ASSERT_TRUE(session.waitForExit()) << session.screenText();
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_EQ(status->code, 0);
   expectTerminalRestored(session);
 }
 
