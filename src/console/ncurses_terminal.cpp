@@ -1,9 +1,9 @@
 // The ncursesw back end of the terminal. It owns the curses session, copies
 // the changed cells of the screen model into stdscr as code page 437 glyphs
 // (never a byte the terminal could read as a control sequence), reads what
-// wgetch gives and hands it to the key decoder, and blocks in poll() on
-// standard input and the signal self-pipe until a key, a signal or the
-// deadline.
+// wgetch gives and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
+// itself, and blocks in poll() on standard input and the signal self-pipe
+// until a key, a signal or the deadline.
 #include "console/ncurses_terminal.h"
 
 #include <fcntl.h>
@@ -48,6 +48,16 @@ bool canDrawTheScreen() {
     return sequence != nullptr && sequence != reinterpret_cast<char*>(-1) && *sequence != '\0';
   };
   return has("cup") && (has("clear") || has("ed"));
+}
+
+// Whether a stop would be answered: the stop signal is not ignored and the
+// parent runs in this session but in another process group, as a shell with
+// job control does; else nobody would ever continue the game.
+bool jobControlAvailable() {
+  struct sigaction current {};
+  if (sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+  const pid_t parent = getppid();
+  return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
 }
 
 // Splits a text into rows of at most `width` characters, breaking at blanks
@@ -271,6 +281,30 @@ void NcursesTerminal::redrawAll() {
   }
 }
 
+void NcursesTerminal::redrawWhole() {
+  // The terminal may show anything now (another program wrote on it): clear it and draw every cell.
+  clearok(curscr, TRUE);
+  redrawAll();
+}
+
+void NcursesTerminal::suspend() {
+  if (!jobControlAvailable()) return;
+  // The terminal is handed back as at the end, and the job stopped as the
+  // terminal's own suspend character stops it (raw mode turned that off).
+  def_prog_mode();
+  endwin();
+  std::fflush(stdout);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGTSTP, &stop, &previous);
+  kill(0, SIGTSTP);
+  // Continued: the first update takes the terminal again.
+  sigaction(SIGTSTP, &previous, nullptr);
+  redrawWhole();
+}
+
 bool NcursesTerminal::moreInputWithin(int milliseconds) {
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, milliseconds) > 0 && (fd.revents & POLLIN) != 0;
@@ -279,9 +313,8 @@ bool NcursesTerminal::moreInputWithin(int milliseconds) {
 void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys) {
   for (const TerminalInput& input : inputs) {
     switch (input.kind) {
-      // Ctrl-L and Ctrl-Z are control keys of the game, as before.
-      case TerminalInput::Kind::Redraw: keys.push_back(Key{KeyCode::Control, 12}); break;
-      case TerminalInput::Kind::Suspend: keys.push_back(Key{KeyCode::Control, 26}); break;
+      case TerminalInput::Kind::Redraw: redrawWhole(); break;
+      case TerminalInput::Kind::Suspend: suspend(); break;
       case TerminalInput::Kind::Key: {
         // While the size notice shows, the game cannot be seen: keys typed
         // then are dropped, but F1 and Ctrl-C still end the game.

@@ -59,9 +59,13 @@ class NcursesTerminal final : public Terminal {
   void drawSizeNotice();
   // Draws one cell of the model at its place on the terminal.
   void drawCell(int row, int column, std::uint8_t byte);
+  // Clears the terminal and draws everything again (Ctrl-L, and after a suspension).
+  void redrawWhole();
+  // Hands the terminal back and stops the job (Ctrl-Z); redraws once continued.
+  void suspend();
   // Whether more input arrives within the time.
   bool moreInputWithin(int milliseconds);
-  // Acts on decoded input: keys for the game into `keys`, dropped while the terminal is too small.
+  // Acts on decoded input: keys for the game into `keys`, redraws and suspensions at once.
   void take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys);
   // Reads every key ncurses can give without waiting (and the rest of a key
   // that has begun, within the escape delay); false once the terminal is gone.

@@ -1,6 +1,8 @@
-// End-to-end tests of terminals that cannot show the game: a terminal type
-// without cursor addressing or clearing, and the notice of a terminal too
-// small (wrapped, naming the quit keys, Ctrl-C acting at once).
+// End-to-end tests of terminals that cannot show the game, and of what
+// players expect of any full-screen terminal program: a terminal type
+// without cursor addressing or clearing, the notice of a terminal too small
+// (wrapped, naming the quit keys, Ctrl-C acting at once), Ctrl-L, and Ctrl-Z
+// under a shell with job control.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +21,9 @@
 namespace hv::e2e {
 namespace {
 
+constexpr std::string_view kLevelMenu = "1. NOVICE     2. ADVANCED     3. EXPERT";
 constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
+constexpr int kAnswerColumn = 26 + static_cast<int>(kLevelPrompt.size());
 
 // A title of 22 lines "TITLE LINE n".
 std::string title() {
@@ -139,6 +143,85 @@ TEST_P(CtrlCUnderTheSizeNotice, EndsAtOnceAsABreak) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, CtrlCUnderTheSizeNotice, ::testing::Bool(),
                          [](const auto& test) { return std::string(test.param ? "AtStartUp" : "AtTheLevelPrompt"); });
+
+TEST_F(ConventionsTest, CtrlLRedrawsTheTitleDuringTheTune) {
+  PtySession& session = start();
+  ASSERT_TRUE(session.waitForTextAt(22, 1, "TITLE LINE 22")) << session.screenText();
+  // Another program writes over the game's screen.
+  session.scribble("\x1b[2J\x1b[5;5HSCRIBBLED OVER");
+  ASSERT_TRUE(session.waitForText("SCRIBBLED OVER"));
+  session.send("\x0c");
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.rowText(1).starts_with("TITLE LINE 1 ") && session.rowText(22).starts_with("TITLE LINE 22") &&
+           session.screenText().find("SCRIBBLED") == std::string::npos;
+  })) << session.screenText();
+  EXPECT_EQ(session.bells(), 0);
+  // The tune goes on to the level screen.
+  EXPECT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
+TEST_F(ConventionsTest, CtrlLRedrawsTheLevelScreenAndKeepsTheAnswer) {
+  PtySession& session = start();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.send("12");
+  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "12 ")) << session.rowText(14);
+  session.scribble("\x1b[2J\x1b[1;1HSCRIBBLED OVER");
+  session.send("\x0c");
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.rowText(12).substr(21, kLevelMenu.size()) == kLevelMenu &&
+           session.rowText(14).substr(25, kLevelPrompt.size() + 3) == std::string(kLevelPrompt) + "12 " &&
+           session.screenText().find("SCRIBBLED") == std::string::npos;
+  })) << session.screenText();
+  EXPECT_TRUE(session.waitForCursor(14, kAnswerColumn + 2));
+  EXPECT_EQ(session.bells(), 0);
+  // The answer is still "12": Backspace leaves "1", a level.
+  session.send("\x7f\r");
+  EXPECT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
+// The game run by an interactive shell (job control, the game in the
+// foreground), which says when the game has stopped and continues it in the
+// foreground once a line is typed. The shell keeps no history and its own
+// notices go nowhere; the game's standard error stays the test's.
+const std::vector<std::string> kJobControlShell = {
+    "bash", "--norc", "--noprofile", "-i", "-c",
+    "set +o history; exec 3>&2 2>/dev/null; \"$0\" 2>&3 3>&-; echo; echo HV-STOPPED; read -r line; fg"};
+
+TEST_F(ConventionsTest, CtrlZHandsTheTerminalBackAndTheGameComesBackWhole) {
+  SessionOptions options{dir_.path()};
+  options.commandPrefix = kJobControlShell;
+  session_.emplace(options);
+  PtySession& session = *session_;
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.send("12");
+  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "12 ")) << session.rowText(14);
+  session.send("\x1a");
+  ASSERT_TRUE(session.waitForText("HV-STOPPED")) << session.screenText();
+  // The terminal is the shell's again: modes, cursor and the normal screen.
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_TRUE(session.cursorVisible());
+  const termios modes = session.terminalModes();
+  EXPECT_NE(modes.c_lflag & ECHO, 0u);
+  EXPECT_NE(modes.c_lflag & ICANON, 0u);
+  EXPECT_NE(modes.c_lflag & ISIG, 0u);
+
+  session.send("\r");
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.altScreen() && session.rowText(12).substr(21, kLevelMenu.size()) == kLevelMenu &&
+           session.rowText(14).substr(25, kLevelPrompt.size() + 3) == std::string(kLevelPrompt) + "12 ";
+  })) << session.screenText();
+  EXPECT_EQ(session.bells(), 0);
+  // The answer is still "12": Backspace leaves "1". F1 then ends the game once a level is given.
+  session.send("\x7f");
+  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "1  ")) << session.rowText(14);
+  session.send("\x7f");
+  expectQuitWithF1(session, "\x1bOP");
+  expectTerminalRestored(session);
+}
 
 }  // namespace
 }  // namespace hv::e2e
