@@ -1,8 +1,8 @@
 // End-to-end tests of terminals that cannot show the game, and of what
 // players expect of any full-screen terminal program: a terminal type
 // without cursor addressing or clearing, the notice of a terminal too small
-// (wrapped, naming the quit keys, Ctrl-C acting at once), Ctrl-L, and Ctrl-Z
-// under a shell with job control.
+// (wrapped, naming the quit keys, Ctrl-C acting at once), Ctrl-L, Ctrl-Z
+// under a shell with job control, and --help and --version.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +24,7 @@ namespace {
 constexpr std::string_view kLevelMenu = "1. NOVICE     2. ADVANCED     3. EXPERT";
 constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
 constexpr int kAnswerColumn = 26 + static_cast<int>(kLevelPrompt.size());
+constexpr std::string_view kUsage = "usage: hiddenverse [--help | --version]\n";
 
 // A title of 22 lines "TITLE LINE n".
 std::string title() {
@@ -220,6 +221,64 @@ TEST_F(ConventionsTest, CtrlZHandsTheTerminalBackAndTheGameComesBackWhole) {
   EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "1  ")) << session.rowText(14);
   session.send("\x7f");
   expectQuitWithF1(session, "\x1bOP");
+  expectTerminalRestored(session);
+}
+
+// A command line and what the program answers on standard output and error.
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::vector<std::string> inOutput;  // texts standard output holds; none: it is empty
+  std::string_view error;
+};
+
+void PrintTo(const ArgumentCase& test, std::ostream* out) { *out << test.name; }
+
+const ArgumentCase kArgumentCases[] = {
+    {"Help", {"--help"}, 0,
+     {"usage: hiddenverse [--help | --version]", "verse-guessing game", "F1", "Ctrl-C", "Ctrl-L", "Ctrl-Z",
+      "HMX.TXT", "code page 437", "carriage return", "at least 22 lines", "does not", "Exit status"},
+     ""},
+    {"Version", {"--version"}, 0, {"hiddenverse " HIDDENVERSE_VERSION "\n"}, ""},
+    {"UnknownOption", {"-x"}, 2, {}, kUsage},
+    {"AWord", {"play"}, 2, {}, kUsage},
+    {"TwoOptions", {"--help", "--version"}, 2, {}, kUsage},
+    {"AnEmptyArgument", {""}, 2, {}, kUsage},
+};
+
+class CommandLine : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(CommandLine, IsAnsweredWithoutATerminal) {
+  const ArgumentCase& test = GetParam();
+  TempDir dir;
+  const PlainRun run = runWithoutTerminal(dir.path(), test.arguments);
+  EXPECT_TRUE(run.status.exited);
+  EXPECT_EQ(run.status.code, test.status);
+  if (test.inOutput.empty()) {
+    EXPECT_EQ(run.standardOutput, "");
+  }
+  for (const std::string& text : test.inOutput) {
+    EXPECT_NE(run.standardOutput.find(text), std::string::npos) << text << " in\n" << run.standardOutput;
+  }
+  EXPECT_EQ(run.standardOutput.find('\x1b'), std::string::npos) << "no terminal sequences";
+  EXPECT_EQ(run.standardError, test.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kArgumentCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ConventionsTest, HelpOnATerminalLeavesItAsItWas) {
+  SessionOptions options{dir_.path()};
+  options.arguments = {"--help"};
+  session_.emplace(options);
+  PtySession& session = *session_;
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_NE(session.screenText().find("usage: hiddenverse [--help | --version]"), std::string::npos)
+      << session.screenText();
+  EXPECT_EQ(session.terminalModes().c_lflag, session.initialModes().c_lflag);
   expectTerminalRestored(session);
 }
 
