@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "console/clock.h"
 #include "console/console.h"
@@ -82,12 +84,13 @@ std::unique_ptr<hv::AudioOutput> makeAudioOutput() {
 
 // Runs the game in the terminal and returns how it ended. The terminal is
 // restored, and the sound cut, before this returns.
-hv::ProgramEnd play() {
+hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
   hv::ProgramEnd end;
   hv::SteadyClock clock;
   hv::NcursesTerminal terminal;
   std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput();
   hv::Console console(terminal, clock);
+  console.setFoldersLookedIn(foldersLookedIn);
   hv::Sound sound(console, *audio);
   hv::Input input(console, sound);
   hv::SystemTimeOfDay timeOfDay;
@@ -111,11 +114,11 @@ int main(int argc, char** argv) {
     std::fputs("hiddenverse: standard input and output must be a terminal\n", stderr);
     return 2;
   }
-  hv::enterTitleFolder();
+  const std::vector<std::filesystem::path> foldersLookedIn = hv::enterTitleFolder();
   std::setlocale(LC_ALL, "");
   hv::installSignalHandlers();
   try {
-    const hv::ProgramEnd end = play();
+    const hv::ProgramEnd end = play(foldersLookedIn);
     if (!end.message.empty()) std::fprintf(stderr, "hiddenverse: %s\n", end.message.c_str());
     return end.status;
   } catch (const hv::TerminalUnavailable& error) {

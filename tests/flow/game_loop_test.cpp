@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <ostream>
 
 #include "support/game_harness.h"
@@ -62,7 +63,7 @@ TEST(GameLoop, AMissingTitleFileIsAFatalReport) {
   h.terminal.pressAfter(std::chrono::seconds(1), Key::character('k'));
   const ProgramEnd end = h.run();
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.message, "HMX.TXT: File not found");
+  EXPECT_EQ(end.message, "HMX.TXT: File not found (looked in " + std::filesystem::canonical(h.folder).string() + ")");
   EXPECT_EQ(h.row(2), "File not found in openInputFile");
   EXPECT_EQ(h.row(3), "");
   EXPECT_EQ(h.row(4), "Hit any key to return to system");
@@ -75,7 +76,8 @@ TEST(GameLoop, AShortTitleFileShowsItsLinesThenTheReport) {
   h.terminal.pressAfter(std::chrono::seconds(1), Key::character('k'));
   const ProgramEnd end = h.run();
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.message, "HMX.TXT: Input past end of file");
+  EXPECT_EQ(end.message, (std::filesystem::canonical(h.folder) / "HMX.TXT").string() +
+                             ": Input past end of file (the file has 21 lines; each line ends with a carriage return)");
   // The report's second line end and its closing one scroll rows 1 to 24.
   EXPECT_EQ(h.row(1), "TITLE LINE 3");
   EXPECT_EQ(h.row(19), "TITLE LINE 21");
