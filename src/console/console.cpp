@@ -16,6 +16,8 @@ namespace hv {
 namespace {
 
 constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+// The title file's reader says so for a file that does not exist.
+const std::string kFileNotFound = "File not found";
 // The short moment before the report's key wait, so a key that was being
 // typed when the report appeared does not end it unseen.
 constexpr Duration kReportPause = std::chrono::milliseconds(400);
@@ -52,6 +54,22 @@ std::string keyText(Key key) {
     case KeyCode::Break: break;
   }
   return extended(0);
+}
+
+// The folders, as a list for a reader: "a", "a and b", "a, b and c".
+std::string listOfFolders(const std::vector<std::filesystem::path>& folders) {
+  std::string list;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0) list += i + 1 == folders.size() ? " and " : ", ";
+    list += folders[i].string();
+  }
+  return list;
+}
+
+// How many lines a file had: "the file has no lines", "... 1 line", "... 21 lines".
+std::string linesHad(int count) {
+  if (count == 0) return "the file has no lines";
+  return "the file has " + std::to_string(count) + (count == 1 ? " line" : " lines");
 }
 
 // The message of a signal that ends the program, naming it as kill(1) does
@@ -133,10 +151,23 @@ void Console::checkTraps() {
   }
 }
 
+void Console::setFoldersLookedIn(std::vector<std::filesystem::path> folders) {
+  foldersLookedIn_ = std::move(folders);
+}
+
 void Console::openInputFile(const std::string& name) {
   checkTraps();
-  fileName_ = name;
-  if (!file_.open(name)) reportFatalError(file_.error(), "openInputFile", name);
+  std::error_code error;
+  filePath_ = std::filesystem::absolute(name, error);
+  if (error) filePath_ = name;
+  linesRead_ = 0;
+  if (file_.open(name)) return;
+  const std::string reason = file_.error();
+  if (reason != kFileNotFound) reportFatalError(reason, "openInputFile", filePath_.string() + ": " + reason);
+  // Not there: the report names every folder it was looked for in.
+  std::vector<std::filesystem::path> folders = foldersLookedIn_;
+  if (folders.empty()) folders.push_back(filePath_.parent_path());
+  reportFatalError(reason, "openInputFile", name + ": " + reason + " (looked in " + listOfFolders(folders) + ")");
 }
 
 std::string Console::readFileLine() {
@@ -145,10 +176,13 @@ std::string Console::readFileLine() {
   switch (file_.readLine(line)) {
     case TitleFile::Status::Ok: break;
     case TitleFile::Status::EndOfFile:
-      reportFatalError("Input past end of file", "readFileLine", fileName_);
+      reportFatalError("Input past end of file", "readFileLine",
+                       filePath_.string() + ": Input past end of file (" + linesHad(linesRead_) +
+                           "; each line ends with a carriage return)");
     case TitleFile::Status::Error:
-      reportFatalError(file_.error(), "readFileLine", fileName_);
+      reportFatalError(file_.error(), "readFileLine", filePath_.string() + ": " + file_.error());
   }
+  ++linesRead_;
   return line;
 }
 
@@ -163,8 +197,7 @@ void Console::endProgram() {
   throw ProgramEnd{0, {}};
 }
 
-void Console::reportFatalError(std::string_view message, std::string_view place,
-                               std::string_view subject) {
+void Console::reportFatalError(std::string_view message, std::string_view place, std::string report) {
   file_.close();
   const std::string located = std::string(message) + " in " + std::string(place);
   screen_.lineEnd();
@@ -175,11 +208,13 @@ void Console::reportFatalError(std::string_view message, std::string_view place,
   awaitKeyToEnd();
   screen_.lineEnd();
   present();
-  throw ProgramEnd{1, subject.empty() ? located : std::string(subject) + ": " + std::string(message)};
+  throw ProgramEnd{1, report.empty() ? located : std::move(report)};
 }
 
 void Console::breakProgram() {
   breakPending_ = false;
+  // The size notice hides the screen: no report could be read, so the break ends the game at once.
+  if (!terminal_.textScreenAvailable()) throw ProgramEnd{130, "break"};
   screen_.printText("*Break*", true);
   screen_.printText(kHitAnyKey, false);
   awaitKeyToEnd();
@@ -189,6 +224,7 @@ void Console::breakProgram() {
 }
 
 void Console::awaitKeyToEnd() {
+  awaitingEndKey_ = true;
   screen_.setCursorVisible(false);
   waitUntil(now() + kReportPause, [] { return false; });
   readWaitingInput();
@@ -207,6 +243,9 @@ void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()
   for (;;) {
     if (const int signalNumber = pendingSignal()) endForSignal(signalNumber);
     if (done()) return;
+    // A break while the size notice is up acts at once, whatever the wait
+    // (in the ending's own key wait it is just a key).
+    if (breakPending_ && !awaitingEndKey_ && !terminal_.textScreenAvailable()) breakProgram();
     if (deadline && now() >= *deadline) return;
     present();
     std::vector<Key> keys;

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/clock.h"
 #include "console/keys.h"
@@ -48,6 +50,10 @@ class Console {
   void setKeyTrapHandler(std::function<void()> handler);
   // Acts on a recorded signal, break or F1 press: runs at every step boundary.
   void checkTraps();
+  // Names the folders the title file was looked for in (where the program
+  // started, and the shipped one if it looked there too), for the report of a
+  // missing file on standard error; the current folder when none are named.
+  void setFoldersLookedIn(std::vector<std::filesystem::path> folders);
   // Opens the title file as file number 1; a failure is a fatal error.
   void openInputFile(const std::string& name);
   // The next line of file number 1; past the end is "Input past end of file".
@@ -57,9 +63,9 @@ class Console {
   // Ends the program normally, exit status 0.
   [[noreturn]] void endProgram();
   // Shows the fatal-error report and ends the program with exit status 1.
-  // `place` names where the error arose; `subject` what it concerns (a file name), if anything.
-  [[noreturn]] void reportFatalError(std::string_view message, std::string_view place,
-                                     std::string_view subject = {});
+  // `place` names where the error arose; `report` is the line for standard
+  // error where it says more than the message and the place (what was tried).
+  [[noreturn]] void reportFatalError(std::string_view message, std::string_view place, std::string report = {});
 
   // --- services for the line editor and the sound (not step boundaries) ---
 
@@ -105,9 +111,12 @@ class Console {
   bool trapEnabled_ = false;
   bool f1Pending_ = false;
   bool breakPending_ = false;
+  bool awaitingEndKey_ = false;  // the "Hit any key" wait of an ending is under way
   std::function<void()> trapHandler_;
   TitleFile file_;
-  std::string fileName_;
+  std::filesystem::path filePath_;  // the title file opened last, as an absolute path
+  int linesRead_ = 0;               // lines read from it so far
+  std::vector<std::filesystem::path> foldersLookedIn_;
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
 };
 

@@ -1,8 +1,9 @@
 // The ncursesw back end of the terminal. It owns the curses session, copies
 // the changed cells of the screen model into stdscr as code page 437 glyphs
-// (never a byte the terminal could read as a control sequence), decodes the
-// keys get_wch gives into Key values, and blocks in poll() on standard input
-// and the signal self-pipe until a key, a signal or the deadline.
+// (never a byte the terminal could read as a control sequence), reads what
+// wgetch gives and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
+// itself, and blocks in poll() on standard input and the signal self-pipe
+// until a key, a signal or the deadline.
 #include "console/ncurses_terminal.h"
 
 #include <fcntl.h>
@@ -21,117 +22,70 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <ncursesw/curses.h>
 
 #include "console/cp437.h"
 #include "console/signals.h"
+#include "console/terminal_keys.h"
 
 namespace hv {
 
 namespace {
 
-// Key codes of our own for Ctrl-Left, Ctrl-Right and Ctrl-End where the
-// terminfo entry does not name them (tmux and screen entries); they lie well
-// above the codes ncurses hands out for extended capabilities.
-constexpr int kPrivateCtrlLeft = KEY_MAX + 0x400;
-constexpr int kPrivateCtrlRight = KEY_MAX + 0x401;
-constexpr int kPrivateCtrlEnd = KEY_MAX + 0x402;
-constexpr int kPrivateF1 = KEY_MAX + 0x403;
-
 // How many times in a row standard input may poll readable and yet give no
 // key before the terminal counts as gone (a read that returns end of file).
 constexpr int kEmptyReadsForHangUp = 3;
 
-// The key of a fixed curses key code, or nothing for codes the game ignores.
-constexpr std::optional<Key> decodeCursesKey(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(63)) {
-    const int number = code - KEY_F0;
-    // ncurses reports Shift, Ctrl, Alt and Ctrl-Shift F1 as F13, F25, F37, F49 and F61.
-    if ((number - 1) % 12 == 0) return Key::of(KeyCode::F1);
-    return Key{KeyCode::OtherFunction, static_cast<std::uint8_t>(number)};
-  }
-  switch (code) {
-    case KEY_LEFT: return Key::of(KeyCode::Left);
-    case KEY_RIGHT: return Key::of(KeyCode::Right);
-    case KEY_UP: return Key::of(KeyCode::Up);
-    case KEY_DOWN: return Key::of(KeyCode::Down);
-    // PuTTY and the Linux console send Home and End as the Find and Select keys.
-    case KEY_HOME: case KEY_FIND: return Key::of(KeyCode::Home);
-    case KEY_END: case KEY_SELECT: return Key::of(KeyCode::End);
-    case KEY_IC: return Key::of(KeyCode::Insert);
-    case KEY_DC: return Key::of(KeyCode::Delete);
-    case KEY_PPAGE: return Key::of(KeyCode::PageUp);
-    case KEY_NPAGE: return Key::of(KeyCode::PageDown);
-    case KEY_BACKSPACE: return Key::of(KeyCode::Backspace);
-    case KEY_ENTER: return Key::of(KeyCode::Enter);
-    default: return std::nullopt;
-  }
-}
-
-// The key of a typed character.
-std::optional<Key> decodeCharacter(wint_t c) {
-  switch (c) {
-    case 13: case 10: return Key::of(KeyCode::Enter);
-    case 9: return Key::of(KeyCode::Tab);
-    case 27: return Key::of(KeyCode::Escape);
-    case 8: case 127: return Key::of(KeyCode::Backspace);
-    case 3: return Key::of(KeyCode::Break);
-    default: break;
-  }
-  if (c < 32) return Key{KeyCode::Control, static_cast<std::uint8_t>(c)};
-  if (c < 127) return Key::character(static_cast<std::uint8_t>(c));
-  if (const auto byte = cp437FromUnicode(static_cast<char32_t>(c))) return Key::character(*byte);
-  // A character code page 437 cannot hold: a control key the line editor refuses with the bell.
-  return Key{KeyCode::Control, 0};
-}
-
-// The key code the terminal's own entry gives a capability such as "kLFT5", or 0.
-int terminfoKeyCode(const char* capability) {
-  const char* sequence = tigetstr(capability);
-  if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return 0;
-  const int code = key_defined(sequence);
-  return code > 0 ? code : 0;
-}
-
-// The code of a Ctrl key: the entry's own, and the common xterm sequence bound
-// to it (or to our private code) where nothing decodes that sequence yet.
-int bindCtrlKey(const char* capability, const char* xtermSequence, int privateCode) {
-  int code = terminfoKeyCode(capability);
-  const int existing = key_defined(xtermSequence);
-  if (existing == 0) {
-    if (code == 0) code = privateCode;
-    define_key(xtermSequence, code);
-  } else if (existing > 0 && code == 0) {
-    code = existing;
-  }
-  return code;
-}
-
-// Binds the xterm sequences of F1 with Shift, Alt or Ctrl ("\033[1;2P" to
-// "\033[1;8P") where the terminfo entry has no shifted function keys
-// (screen), so they never split into an Escape and stray characters.
-void bindModifiedF1() {
-  for (int modifier = 2; modifier <= 8; ++modifier) {
-    const std::string sequence = "\033[1;" + std::to_string(modifier) + "P";
-    if (key_defined(sequence.c_str()) == 0) define_key(sequence.c_str(), kPrivateF1);
-  }
-}
-
-// Binds the Home and End sequences of the common terminals where the entry
-// names others (screen's entry has only "\033[1~" and "\033[4~"), so a Home
-// key never splits into an Escape that erases the answer.
-void bindHomeAndEndVariants() {
-  constexpr struct {
-    const char* sequence;
-    int code;
-  } kVariants[] = {
-      {"\033OH", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
-      {"\033OF", KEY_END},  {"\033[F", KEY_END},  {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
+// Whether the current entry can place the cursor and clear the screen, the
+// least the game's screen needs (ncurses clears with cursor addressing and
+// clear-to-end where there is no clear capability).
+bool canDrawTheScreen() {
+  auto has = [](const char* capability) {
+    const char* sequence = tigetstr(capability);
+    return sequence != nullptr && sequence != reinterpret_cast<char*>(-1) && *sequence != '\0';
   };
-  for (const auto& variant : kVariants) {
-    if (key_defined(variant.sequence) == 0) define_key(variant.sequence, variant.code);
+  return has("cup") && (has("clear") || has("ed"));
+}
+
+// Whether a stop would be answered: the stop signal is not ignored and the
+// parent runs in this session but in another process group, as a shell with
+// job control does; else nobody would ever continue the game.
+bool jobControlAvailable() {
+  struct sigaction current {};
+  if (sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+  const pid_t parent = getppid();
+  return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
+}
+
+// Splits a text into rows of at most `width` characters, breaking at blanks
+// where it can.
+std::vector<std::string> wrapText(const std::string& text, std::size_t width) {
+  std::vector<std::string> rows;
+  std::string row;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    while (word.size() > width) {
+      if (!row.empty()) rows.push_back(std::move(row));
+      row.clear();
+      rows.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (!row.empty() && row.size() + 1 + word.size() > width) {
+      rows.push_back(std::move(row));
+      row.clear();
+    }
+    if (!row.empty()) row += ' ';
+    row += word;
   }
+  if (!row.empty()) rows.push_back(std::move(row));
+  return rows;
 }
 
 // What a crash writes to hand the terminal back: keypad mode off, the cursor
@@ -166,6 +120,15 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
     throw TerminalUnavailable(std::string("unknown terminal type '") + type + "'");
   }
   set_term(session_->screen);
+  if (!canDrawTheScreen()) {
+    // Nothing has been drawn yet; the terminal gets back its own modes.
+    endwin();
+    delscreen(session_->screen);
+    session_->screen = nullptr;
+    const char* type = std::getenv("TERM");
+    throw TerminalUnavailable(std::string("terminal type '") + (type != nullptr ? type : "") +
+                              "' cannot place the cursor or clear the screen");
+  }
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   raw();
   noecho();
@@ -181,11 +144,7 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   curs_set(0);
   cursorShape_ = 0;
 
-  ctrlLeftCode_ = bindCtrlKey("kLFT5", "\033[1;5D", kPrivateCtrlLeft);
-  ctrlRightCode_ = bindCtrlKey("kRIT5", "\033[1;5C", kPrivateCtrlRight);
-  ctrlEndCode_ = bindCtrlKey("kEND5", "\033[1;5F", kPrivateCtrlEnd);
-  bindModifiedF1();
-  bindHomeAndEndVariants();
+  decoder_ = KeyDecoder(bindTerminalKeys());
 
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -252,12 +211,16 @@ void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
 void NcursesTerminal::drawSizeNotice() {
   const std::string notice = "Hidden Verse needs a terminal of 80x25; this one is " +
                              std::to_string(columns_) + "x" + std::to_string(lines_) +
-                             ". Please enlarge it.";
+                             ". Please enlarge it. F1 quits (at a prompt, once the answer is entered);"
+                             " Ctrl-C ends the game at once.";
   werase(stdscr);
   if (columns_ > 0 && lines_ > 0) {
     // One cell short of the width, so the notice never touches the last column.
     const int width = std::max(columns_ - 1, 1);
-    mvwaddnstr(stdscr, 0, 0, notice.c_str(), std::min<int>(width, static_cast<int>(notice.size())));
+    const std::vector<std::string> rows = wrapText(notice, static_cast<std::size_t>(width));
+    for (int row = 0; row < lines_ && row < static_cast<int>(rows.size()); ++row) {
+      mvwaddnstr(stdscr, row, 0, rows[static_cast<std::size_t>(row)].c_str(), width);
+    }
   }
   if (cursorShape_ != 0) {
     curs_set(0);
@@ -318,54 +281,80 @@ void NcursesTerminal::redrawAll() {
   }
 }
 
-std::optional<Key> NcursesTerminal::decode(int status, unsigned int value) {
-  if (status == OK) return decodeCharacter(static_cast<wint_t>(value));
-  const int code = static_cast<int>(value);
-  if (code == ctrlLeftCode_) return Key::of(KeyCode::CtrlLeft);
-  if (code == ctrlRightCode_) return Key::of(KeyCode::CtrlRight);
-  if (code == ctrlEndCode_) return Key::of(KeyCode::CtrlEnd);
-  if (code == kPrivateF1) return Key::of(KeyCode::F1);
-  if (const auto key = decodeCursesKey(code)) return key;
-  // Codes ncurses hands out at run time for other entries of the same keys.
-  if (const char* name = keyname(code)) {
-    if (std::strcmp(name, "kLFT5") == 0) return Key::of(KeyCode::CtrlLeft);
-    if (std::strcmp(name, "kRIT5") == 0) return Key::of(KeyCode::CtrlRight);
-    if (std::strcmp(name, "kEND5") == 0) return Key::of(KeyCode::CtrlEnd);
-  }
-  return std::nullopt;
+void NcursesTerminal::redrawWhole() {
+  // The terminal may show anything now (another program wrote on it): clear it and draw every cell.
+  clearok(curscr, TRUE);
+  redrawAll();
 }
 
-bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
-  for (;;) {
-    wint_t value = 0;
-    const int status = wget_wch(stdscr, &value);
-    if (status == ERR) return true;
-    gotAny = true;
-    if (status == KEY_CODE_YES && value == KEY_RESIZE) {
-      lines_ = LINES;
-      columns_ = COLS;
-      redrawAll();
-      releaseHeldKeys(keys, gotAny);
-      continue;
-    }
-    if (const auto key = decode(status, static_cast<unsigned int>(value))) {
-      // While the size notice shows, the game waits: keys typed then are held
-      // until the screen is back, but F1 and Ctrl-C still end the game.
-      const bool ending = key->code == KeyCode::F1 || key->code == KeyCode::Break;
-      if (textScreenAvailable() || ending) {
-        keys.push_back(*key);
-      } else {
-        heldKeys_.push_back(*key);
+void NcursesTerminal::suspend() {
+  if (!jobControlAvailable()) return;
+  // The terminal is handed back as at the end, and the job stopped as the
+  // terminal's own suspend character stops it (raw mode turned that off).
+  def_prog_mode();
+  endwin();
+  std::fflush(stdout);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGTSTP, &stop, &previous);
+  kill(0, SIGTSTP);
+  // Continued: the first update takes the terminal again.
+  sigaction(SIGTSTP, &previous, nullptr);
+  redrawWhole();
+}
+
+bool NcursesTerminal::moreInputWithin(int milliseconds) {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  return poll(&fd, 1, milliseconds) > 0 && (fd.revents & POLLIN) != 0;
+}
+
+void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys) {
+  for (const TerminalInput& input : inputs) {
+    switch (input.kind) {
+      case TerminalInput::Kind::Redraw: redrawWhole(); break;
+      case TerminalInput::Kind::Suspend: suspend(); break;
+      case TerminalInput::Kind::Key: {
+        // While the size notice shows, the game cannot be seen: keys typed
+        // then are dropped, but F1 and Ctrl-C still end the game.
+        const bool ending = input.key.code == KeyCode::F1 || input.key.code == KeyCode::Break;
+        if (textScreenAvailable() || ending) keys.push_back(input.key);
+        break;
       }
     }
   }
+  inputs.clear();
 }
 
-void NcursesTerminal::releaseHeldKeys(std::vector<Key>& keys, bool& gotAny) {
-  if (!textScreenAvailable() || heldKeys_.empty()) return;
-  keys.insert(keys.end(), heldKeys_.begin(), heldKeys_.end());
-  heldKeys_.clear();
-  gotAny = true;
+bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
+  std::vector<TerminalInput> inputs;
+  bool polledReady = false;
+  for (;;) {
+    const int input = wgetch(stdscr);
+    if (input == ERR) {
+      if (!decoder_.pending()) return true;
+      // The rest of an escape sequence or of a character may still be on its
+      // way; input that polls ready yet gives nothing (a hang-up) ends the wait.
+      if (!polledReady && moreInputWithin(get_escdelay())) {
+        polledReady = true;
+        continue;
+      }
+      decoder_.expire(inputs);
+      take(inputs, keys);
+      return true;
+    }
+    polledReady = false;
+    gotAny = true;
+    if (input == KEY_RESIZE) {
+      lines_ = LINES;
+      columns_ = COLS;
+      redrawAll();
+      continue;
+    }
+    decoder_.feed(input, inputs);
+    take(inputs, keys);
+  }
 }
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {

@@ -1,7 +1,8 @@
 // The program's terminal: an ncursesw session that shows the 80x25 screen
-// model in the top-left corner of the real terminal, reads keys with get_wch
-// and decodes them into Key values, and waits on standard input and the
-// signal self-pipe together. Only this back end includes the curses headers.
+// model in the top-left corner of the real terminal, reads keys with wgetch
+// and decodes them into Key values (console/terminal_keys), and waits on
+// standard input and the signal self-pipe together. Only this back end and
+// the key decoding include the curses headers.
 //
 // The constructor starts the session (install the signal handlers first, so
 // that ncurses leaves SIGINT and SIGTERM to them); finish() hands the terminal
@@ -19,10 +20,12 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "console/terminal_keys.h"
 
 namespace hv {
 
-// The terminal cannot be driven: its type is unknown or TERM is not set.
+// The terminal cannot be driven: TERM is not set, its type is unknown, or
+// the type cannot place the cursor or clear the screen.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -31,7 +34,7 @@ class TerminalUnavailable : public std::runtime_error {
 class NcursesTerminal final : public Terminal {
  public:
   // Starts the curses session on standard input and output; throws
-  // TerminalUnavailable when the terminal type is unknown.
+  // TerminalUnavailable when the terminal type cannot show the game.
   NcursesTerminal();
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
@@ -56,12 +59,17 @@ class NcursesTerminal final : public Terminal {
   void drawSizeNotice();
   // Draws one cell of the model at its place on the terminal.
   void drawCell(int row, int column, std::uint8_t byte);
-  // Reads every key ncurses can give without waiting; false once the terminal is gone.
+  // Clears the terminal and draws everything again (Ctrl-L, and after a suspension).
+  void redrawWhole();
+  // Hands the terminal back and stops the job (Ctrl-Z); redraws once continued.
+  void suspend();
+  // Whether more input arrives within the time.
+  bool moreInputWithin(int milliseconds);
+  // Acts on decoded input: keys for the game into `keys`, redraws and suspensions at once.
+  void take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys);
+  // Reads every key ncurses can give without waiting (and the rest of a key
+  // that has begun, within the escape delay); false once the terminal is gone.
   bool drainKeys(std::vector<Key>& keys, bool& gotAny);
-  // Hands over the keys held while the terminal was too small, once it is large enough.
-  void releaseHeldKeys(std::vector<Key>& keys, bool& gotAny);
-  // Turns one get_wch result into a key, if it is one.
-  std::optional<Key> decode(int status, unsigned int value);
 
   std::unique_ptr<Session> session_;
   SteadyClock clock_;
@@ -75,14 +83,11 @@ class NcursesTerminal final : public Terminal {
   bool utf8_ = false;
   std::array<bool, 256> glyphFits_{};
   int cursorShape_ = -1;
-  int ctrlLeftCode_ = -1;
-  int ctrlRightCode_ = -1;
-  int ctrlEndCode_ = -1;
+  KeyDecoder decoder_;
   int savedStderr_ = -1;
   // A timer that wakes the wait at its deadline to the microsecond; poll()'s
   // own time-out may run late by a thousandth of its length.
   int deadlineTimer_ = -1;
-  std::vector<Key> heldKeys_;  // typed while the terminal was too small
   bool finished_ = false;
 };
 

@@ -23,23 +23,34 @@ constexpr const char* kTitleFile = "HMX.TXT";
 
 }  // namespace
 
-std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
+TitleSearch searchTitleFolder(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
+  TitleSearch search;
+  search.foldersLookedIn.push_back(cwd);
   struct stat status;
   const std::filesystem::path own = cwd / kTitleFile;
-  if (::lstat(own.c_str(), &status) == 0 || errno != ENOENT) return std::nullopt;
+  if (::lstat(own.c_str(), &status) == 0 || errno != ENOENT) return search;
   const std::filesystem::path folder = (exe.parent_path() / HIDDENVERSE_SHIPPED_TITLE_FOLDER).lexically_normal();
+  search.foldersLookedIn.push_back(folder);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(folder / kTitleFile, error)) return std::nullopt;
-  return folder;
+  if (std::filesystem::is_regular_file(folder / kTitleFile, error)) search.folder = folder;
+  return search;
 }
 
-void enterTitleFolder() {
+std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
+  return searchTitleFolder(cwd, exe).folder;
+}
+
+std::vector<std::filesystem::path> enterTitleFolder() {
   std::error_code error;
+  std::filesystem::path cwd = std::filesystem::current_path(error);
+  if (error) cwd = ".";
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
-  if (const auto folder = titleFolderFor(".", exe)) {
-    if (::chdir(folder->c_str()) != 0) return;  // the game then reports the missing file as usual
+  if (error) return {cwd};
+  const TitleSearch search = searchTitleFolder(cwd, exe);
+  if (search.folder && ::chdir(search.folder->c_str()) != 0) {
+    // The game then reports the missing file as usual.
   }
+  return search.foldersLookedIn;
 }
 
 }  // namespace hv

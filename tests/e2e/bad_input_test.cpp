@@ -143,6 +143,8 @@ struct TitleCase {
   Kind kind;
   std::string (*bytes)();  // the file's bytes, for a file
   std::string_view message;  // the report's message; empty: the title shows and the game goes on
+  // What standard error adds to the file's path and the message (a missing file names the folders instead).
+  std::string_view detail;
   // Rows (1-based) and the text each must start with once the title, or the report, is shown.
   std::vector<std::pair<int, std::string>> (*rows)();
 };
@@ -150,21 +152,27 @@ struct TitleCase {
 // Names a case in test failures.
 void PrintTo(const TitleCase& test, std::ostream* out) { *out << test.name; }
 
+// What standard error says of a title file that runs short.
+constexpr std::string_view kNoLines = " (the file has no lines; each line ends with a carriage return)";
+constexpr std::string_view kOneLine = " (the file has 1 line; each line ends with a carriage return)";
+constexpr std::string_view kTwentyOneLines = " (the file has 21 lines; each line ends with a carriage return)";
+
 // No rows to check.
 std::vector<std::pair<int, std::string>> noRows() { return {}; }
 
 const TitleCase kTitleCases[] = {
-    {"Missing", Kind::Missing, nullptr, "File not found", noRows},
+    {"Missing", Kind::Missing, nullptr, "File not found", "", noRows},
     // A folder opens for reading; the first read fails.
-    {"Folder", Kind::Folder, nullptr, "Is a directory", noRows},
-    {"Unreadable", Kind::Unreadable, [] { return crlfLines(titleLines(1, 22)); }, "Permission denied", noRows},
-    {"Empty", Kind::File, [] { return std::string(); }, "Input past end of file", noRows},
-    {"ZeroBytesOnly", Kind::File, [] { return std::string(1000, '\0'); }, "Input past end of file", noRows},
+    {"Folder", Kind::Folder, nullptr, "Is a directory", "", noRows},
+    {"Unreadable", Kind::Unreadable, [] { return crlfLines(titleLines(1, 22)); }, "Permission denied", "", noRows},
+    {"Empty", Kind::File, [] { return std::string(); }, "Input past end of file", kNoLines, noRows},
+    {"ZeroBytesOnly", Kind::File, [] { return std::string(1000, '\0'); }, "Input past end of file", kNoLines, noRows},
     // Zero bytes after the 21st line make no 22nd line.
     {"TwentyOneEmptyLinesThenZeroBytes", Kind::File,
-     [] { return std::string(21, '\r') + std::string(1000, '\0'); }, "Input past end of file", noRows},
+     [] { return std::string(21, '\r') + std::string(1000, '\0'); }, "Input past end of file", kTwentyOneLines,
+     noRows},
     {"TwentyOneLines", Kind::File, [] { return crlfLines(titleLines(1, 21)); }, "Input past end of file",
-     [] { return std::vector<std::pair<int, std::string>>{{1, titleLine(2)}, {20, titleLine(21)}}; }},
+     kTwentyOneLines, [] { return std::vector<std::pair<int, std::string>>{{1, titleLine(2)}, {20, titleLine(21)}}; }},
     // Lone line feeds end no line: the whole file is one line.
     {"LoneLineFeedsOnly", Kind::File,
      [] {
@@ -172,9 +180,9 @@ const TitleCase kTitleCases[] = {
        for (const auto& line : titleLines(1, 30)) text += line + "\n";
        return text;
      },
-     "Input past end of file",
+     "Input past end of file", kOneLine,
      [] { return std::vector<std::pair<int, std::string>>{{1, titleLine(1) + "◙" + titleLine(2)}}; }},
-    {"FiftyMegabyteLineOnly", Kind::File, fiftyMegabyteLine, "Input past end of file",
+    {"FiftyMegabyteLineOnly", Kind::File, fiftyMegabyteLine, "Input past end of file", kOneLine,
      [] { return std::vector<std::pair<int, std::string>>{{1, fiftyMegabyteRow()}}; }},
     {"TwentyTwoLinesLastUnended", Kind::File,
      [] {
@@ -182,11 +190,11 @@ const TitleCase kTitleCases[] = {
        text.resize(text.size() - 2);
        return text;
      },
-     "", [] { return std::vector<std::pair<int, std::string>>{{1, titleLine(1)}, {22, titleLine(22) + "   "}}; }},
+     "", "", [] { return std::vector<std::pair<int, std::string>>{{1, titleLine(1)}, {22, titleLine(22) + "   "}}; }},
     // A line feed inside a line shows as its glyph, and a carriage return
     // right after it stays in the line; a lone carriage return ends one.
     {"LineFeedsInsideLines", Kind::File,
-     [] { return "ONE\nTWO\r\nTHREE\n\rFOUR\rFIVE\r" + crlfLines(titleLines(4, 22)); }, "",
+     [] { return "ONE\nTWO\r\nTHREE\n\rFOUR\rFIVE\r" + crlfLines(titleLines(4, 22)); }, "", "",
      [] {
        return std::vector<std::pair<int, std::string>>{
            {1, "ONE◙TWO "}, {2, "THREE◙♪FOUR "}, {3, "FIVE "}, {4, titleLine(4)}, {22, titleLine(22)}};
@@ -201,12 +209,12 @@ const TitleCase kTitleCases[] = {
        }
        return text;
      },
-     "",
+     "", "",
      [] {
        return std::vector<std::pair<int, std::string>>{
            {1, titleLine(1) + " "}, {2, titleLine(2) + " "}, {22, titleLine(22) + " "}};
      }},
-    {"EveryByteValue", Kind::File, everyByteFile, "",
+    {"EveryByteValue", Kind::File, everyByteFile, "", "",
      [] {
        std::vector<std::pair<int, std::string>> rows;
        const auto bytes = everyByteRows();
@@ -215,12 +223,12 @@ const TitleCase kTitleCases[] = {
      }},
     // The long line scrolls by; its last two rows stay above the 21 short lines.
     {"FiftyMegabyteLineThenTwentyOne", Kind::File,
-     [] { return fiftyMegabyteLine() + "\r\n" + crlfLines(titleLines(2, 22)); }, "",
+     [] { return fiftyMegabyteLine() + "\r\n" + crlfLines(titleLines(2, 22)); }, "", "",
      [] {
        return std::vector<std::pair<int, std::string>>{
            {1, fiftyMegabyteRow()}, {2, fiftyMegabyteRow()}, {3, titleLine(2)}, {23, titleLine(22)}};
      }},
-    {"RandomBytesThenTwentyOne", Kind::File, randomTitle, "",
+    {"RandomBytesThenTwentyOne", Kind::File, randomTitle, "", "",
      [] { return std::vector<std::pair<int, std::string>>{{3, titleLine(2)}, {23, titleLine(22)}}; }},
 };
 
@@ -309,7 +317,17 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
     ASSERT_TRUE(status) << session.screenText();
     EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
     EXPECT_EQ(status->code, 1);
-    EXPECT_EQ(session.standardError(), "hiddenverse: HMX.TXT: " + std::string(test.message) + "\n");
+    // Standard error names what was tried: the file, or every folder it was looked for in.
+    const std::string folder = std::filesystem::canonical(dir_.path()).string();
+    const std::string errors = session.standardError();
+    if (test.kind == Kind::Missing) {
+      const std::string start = "hiddenverse: HMX.TXT: File not found (looked in " + folder + " and /";
+      EXPECT_EQ(errors.substr(0, start.size()), start) << errors;
+      EXPECT_TRUE(errors.ends_with("/hiddenverse)\n")) << errors;
+    } else {
+      EXPECT_EQ(errors, "hiddenverse: " + folder + "/HMX.TXT: " + std::string(test.message) +
+                            std::string(test.detail) + "\n");
+    }
     expectTerminalRestored(session);
     return;
   }

@@ -258,21 +258,24 @@ TEST_F(EndToEnd, TooSmallTerminalShowsANoticeUntilEnlarged) {
   expectTerminalRestored(session);
 }
 
-TEST_F(EndToEnd, KeysTypedWhileTheTerminalIsTooSmallWaitForTheScreen) {
+TEST_F(EndToEnd, KeysTypedWhileTheTerminalIsTooSmallAreDroppedButF1IsKept) {
   writeTitle(22);
   PtySession& session = start("xterm-256color");
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.resize(24, 80);
   ASSERT_TRUE(session.waitForText("80x25")) << session.screenText();
   session.send("2");
+  session.sendFunctionKey(1);
   session.resize(25, 80);
-  // The level screen comes back whole, and the key typed meanwhile lands in the answer.
-  ASSERT_TRUE(session.waitForTextAt(14, 26, std::string(kLevelPrompt) + "2")) << session.screenText();
-  EXPECT_TRUE(session.waitForTextAt(12, 22, kLevelMenu)) << session.screenText();
+  // The level screen comes back whole, without the key typed meanwhile.
+  ASSERT_TRUE(session.waitForTextAt(12, 22, kLevelMenu)) << session.screenText();
+  session.send("1");
+  EXPECT_TRUE(session.waitForTextAt(14, 26, std::string(kLevelPrompt) + "1 ")) << session.screenText();
+  // The F1 pressed meanwhile acts once the answer is entered.
   session.send("\r");
-  ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
-  session.signal(SIGTERM);
-  ASSERT_TRUE(session.waitForExit()) << session.screenText();
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_EQ(status->code, 0);
   expectTerminalRestored(session);
 }
 
@@ -302,10 +305,10 @@ TEST_F(EndToEnd, UnknownTerminalTypeEndsWithStatusTwoAndNamesIt) {
 
 TEST_F(EndToEnd, StandardInputThatIsNoTerminalEndsWithStatusTwo) {
   writeTitle(22);
-  const auto [status, errors] = runWithoutTerminal(dir_.path());
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, 2);
-  EXPECT_NE(errors.find("hiddenverse:"), std::string::npos) << errors;
+  const PlainRun run = runWithoutTerminal(dir_.path());
+  EXPECT_TRUE(run.status.exited);
+  EXPECT_EQ(run.status.code, 2);
+  EXPECT_NE(run.standardError.find("hiddenverse:"), std::string::npos) << run.standardError;
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
-// End-to-end tests of the editing keys on several terminal types: each key is
-// sent as the very bytes that terminal's own terminfo entry names for it (in
-// keypad-transmit mode, which the game turns on), and the answer the line
-// editor shows at the level prompt tells whether the game saw that key.
+// End-to-end tests of the keys on several terminal types: each key is sent
+// as the very bytes that terminal sends for it (its terminfo entry's, in
+// keypad-transmit mode, which the game turns on, or those of the keypad in
+// application mode and of keys the entry does not name), and the answer the
+// line editor shows at the level prompt tells whether the game saw that key.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,15 +114,159 @@ TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
   expectQuitWithF1(session, keys.f1);
 }
 
+// A test name made of a terminal type.
+std::string nameOf(std::string type) {
+  for (char& c : type) {
+    if (c == '-') c = '_';
+  }
+  return type;
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, KeysOfEachTerminal,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"),
-                         [](const auto& test) {
-                           std::string name = test.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& test) { return nameOf(test.param); });
+
+// The game at the level prompt on a terminal type, in a locale.
+class AtTheLevelPrompt {
+ public:
+  explicit AtTheLevelPrompt(const std::string& term, const std::string& locale = "C.UTF-8") {
+    dir_.writeFile("HMX.TXT", crlfLines(std::vector<std::string>(22, "A TITLE LINE")));
+    SessionOptions options{dir_.path(), term};
+    options.locale = locale;
+    session_.emplace(options);
+  }
+  PtySession& session() { return *session_; }
+
+ private:
+  TempDir dir_;
+  std::optional<PtySession> session_;
+};
+
+// The keypad's application-mode sequences, as every terminal sends them once
+// the game has switched the keypad to that mode: KP0 to KP9, the point and
+// the signs, then Enter.
+constexpr std::string_view kKeypadCharacters =
+    "\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo";
+constexpr std::string_view kKeypadEnter = "\x1bOM";
+
+class KeypadOfEachTerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KeypadOfEachTerminal, TypesTheCharactersOnItsKeysAndItsEnterEndsTheAnswer) {
+  AtTheLevelPrompt game(GetParam());
+  PtySession& session = game.session();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.send(kKeypadCharacters);
+  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "0123456789.+-*/ ")) << session.rowText(14);
+  EXPECT_EQ(session.bells(), 0);
+  session.send("\x1b");
+  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "                ")) << session.rowText(14);
+  session.send("1");
+  session.send(kKeypadEnter);
+  EXPECT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeypadOfEachTerminal,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux", "vt100"),
+                         [](const auto& test) { return nameOf(test.param); });
+
+// Complete sequences a terminal type's entry does not list, sent between typed characters.
+struct UnknownSequenceCase {
+  const char* term;
+  std::vector<std::string> sequences;
+};
+
+void PrintTo(const UnknownSequenceCase& test, std::ostream* out) { *out << test.term; }
+
+class UnknownSequences : public ::testing::TestWithParam<UnknownSequenceCase> {};
+
+TEST_P(UnknownSequences, AreIgnoredWithoutABellAndLeaveTheAnswer) {
+  AtTheLevelPrompt game(GetParam().term);
+  PtySession& session = game.session();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  std::string typed;
+  char next = 'a';
+  for (const std::string& sequence : GetParam().sequences) {
+    session.send(std::string(1, next));
+    session.send(sequence);
+    typed += next++;
+  }
+  session.send("z");
+  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, typed + "z ")) << session.rowText(14);
+  EXPECT_EQ(session.bells(), 0);
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnknownSequences,
+    ::testing::Values(
+        // A function key beyond any entry, a paste bracket, and a terminal's answer.
+        UnknownSequenceCase{"xterm-256color", {"\x1b[99~", "\x1b[200~", "\x1b[?1;2c"}},
+        // xterm's Shift-F2, which the screen entry lacks.
+        UnknownSequenceCase{"screen", {"\x1b[99~", "\x1b[1;2Q"}},
+        // Delete and Insert as VT220-style terminals send them: the vt100 entry names neither.
+        UnknownSequenceCase{"vt100", {"\x1b[3~", "\x1b[2~", "\x1b[99~"}}),
+    [](const auto& test) { return nameOf(test.param.term); });
+
+class F1AsPuttyAndRxvtSendIt : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(F1AsPuttyAndRxvtSendIt, QuitsAsF1Does) {
+  AtTheLevelPrompt game(GetParam());
+  PtySession& session = game.session();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  expectQuitWithF1(session, "\x1b[11~");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, F1AsPuttyAndRxvtSendIt,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux", "vt100"),
+                         [](const auto& test) { return nameOf(test.param); });
+
+// A pasted run holding a byte that does not decode in the locale.
+struct BadByteCase {
+  const char* name;
+  const char* locale;
+  std::string pasted;
+  std::string answer;  // as the screen shows it
+};
+
+void PrintTo(const BadByteCase& test, std::ostream* out) { *out << test.name; }
+
+class BadByteInAPaste : public ::testing::TestWithParam<BadByteCase> {};
+
+TEST_P(BadByteInAPaste, IsRefusedWithOneBellAndTheRestKept) {
+  AtTheLevelPrompt game("xterm-256color", GetParam().locale);
+  PtySession& session = game.session();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.send(GetParam().pasted);
+  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, GetParam().answer + " ")) << session.rowText(14);
+  EXPECT_EQ(session.bells(), 1);
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadByteInAPaste,
+    ::testing::Values(BadByteCase{"HighByteUnderC", "C", "ab\xe9" "cdefgh", "abcdefgh"},
+                      BadByteCase{"LoneLeadByteUnderUtf8", "C.UTF-8", "ab\xe9" "cdefgh", "abcdefgh"},
+                      BadByteCase{"StrayByteBetweenCharactersUnderUtf8", "C.UTF-8", "a\xc3\xa9" "b\x80" "cdefgh",
+                                  "a\u00e9bcdefgh"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(AltLetter, IsEscThenTheLetter) {
+  AtTheLevelPrompt game("xterm-256color");
+  PtySession& session = game.session();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.send("abc");
+  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "abc ")) << session.rowText(14);
+  // As Alt+x sends it, and as a multiplexer joins a quick Esc to the next key.
+  session.send("\x1bx");
+  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "x   ")) << session.rowText(14);
+  EXPECT_EQ(session.bells(), 0);
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
 
 }  // namespace
 }  // namespace hv::e2e

@@ -40,28 +40,30 @@ int millisecondsUntil(Clock::time_point deadline) {
 int openPidFd(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // The environment of the child: ours without the variables that would change
-// the terminal's behaviour, with the terminal type and a UTF-8 locale.
-std::vector<std::string> childEnvironment(const std::string& term) {
+// the terminal's behaviour, with the terminal type, the locale and the extras.
+std::vector<std::string> childEnvironment(const std::string& term, const std::string& locale = "C.UTF-8",
+                                          const std::vector<std::string>& extra = {}) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const auto name = text.substr(0, text.find('='));
     if (name == "ESCDELAY" || name == "TERM" || name == "LINES" || name == "COLUMNS" ||
-        name == "LANG" || name.starts_with("LC_") || name == "TMUX") {
+        name == "LANG" || name.starts_with("LC_") || name == "TMUX" || name == "TERMINFO") {
       continue;
     }
     result.emplace_back(text);
   }
   result.push_back("TERM=" + term);
-  result.push_back("LANG=C.UTF-8");
-  result.push_back("LC_ALL=C.UTF-8");
+  result.push_back("LANG=" + locale);
+  result.push_back("LC_ALL=" + locale);
+  result.insert(result.end(), extra.begin(), extra.end());
   return result;
 }
 
 // Replaces the child process with the binary, run under the prefix command
 // if there is one (looked up on the PATH); never returns.
 [[noreturn]] void execGame(const std::filesystem::path& workDir, const std::vector<std::string>& env,
-                           const std::vector<std::string>& prefix = {}) {
+                           const std::vector<std::string>& prefix, const std::vector<std::string>& arguments) {
   if (chdir(workDir.c_str()) != 0) _exit(126);
   std::vector<char*> envp;
   for (const auto& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -69,6 +71,7 @@ std::vector<std::string> childEnvironment(const std::string& term) {
   std::vector<char*> argv;
   for (const auto& word : prefix) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(const_cast<char*>(HIDDENVERSE_BINARY));
+  for (const auto& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   signal(SIGPIPE, SIG_DFL);
   execvpe(argv[0], argv.data(), envp.data());
@@ -162,7 +165,7 @@ PtySession::PtySession(const SessionOptions& options)
     throw std::runtime_error("openpty failed");
   }
   tcgetattr(master_, &initialModes_);
-  const auto env = childEnvironment(options.term);
+  const auto env = childEnvironment(options.term, options.locale, options.environment);
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
@@ -171,7 +174,7 @@ PtySession::PtySession(const SessionOptions& options)
     dup2(slave, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
-    execGame(options.workDir, env, options.commandPrefix);
+    execGame(options.workDir, env, options.commandPrefix, options.arguments);
   }
   close(slave);
   close(errFd);
@@ -348,6 +351,11 @@ std::pair<int, int> PtySession::cursor() const {
 
 void PtySession::send(std::string_view bytes) { onOutput(bytes.data(), bytes.size(), this); }
 
+void PtySession::scribble(std::string_view bytes) {
+  pump(0);  // what the game wrote before comes first
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
 void PtySession::sendKey(VTermKey key, VTermModifier modifiers) { vterm_keyboard_key(vterm_, key, modifiers); }
 
 void PtySession::sendFunctionKey(int number, VTermModifier modifiers) {
@@ -403,8 +411,16 @@ std::string PtySession::standardError() const {
   return text.str();
 }
 
-std::pair<ExitStatus, std::string> runWithoutTerminal(const std::filesystem::path& workDir,
-                                                      std::chrono::milliseconds timeout) {
+// The whole of a file.
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds timeout) {
   const auto errPath = workDir / ".stderr";
   const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -416,7 +432,7 @@ std::pair<ExitStatus, std::string> runWithoutTerminal(const std::filesystem::pat
     dup2(inFd, STDIN_FILENO);
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
-    execGame(workDir, env);
+    execGame(workDir, env, {}, arguments);
   }
   close(errFd);
   close(inFd);
@@ -429,10 +445,7 @@ std::pair<ExitStatus, std::string> runWithoutTerminal(const std::filesystem::pat
     waitpid(pid, nullptr, 0);
     status = ExitStatus{};
   }
-  std::ifstream in(errPath, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return {*status, text.str()};
+  return {*status, fileText(workDir / ".stdout"), fileText(errPath)};
 }
 
 }  // namespace hv::e2e

@@ -59,6 +59,12 @@ struct SessionOptions {
   bool controllingTerminal = true;
   // A command the binary runs under, such as setpriv dropping privileges; empty: none.
   std::vector<std::string> commandPrefix = {};
+  // The locale (LANG and LC_ALL).
+  std::string locale = "C.UTF-8";
+  // Further variables of the environment ("NAME=value").
+  std::vector<std::string> environment = {};
+  // The program's arguments.
+  std::vector<std::string> arguments = {};
 };
 
 class PtySession {
@@ -98,6 +104,9 @@ class PtySession {
 
   // Types bytes as the keyboard would.
   void send(std::string_view bytes);
+  // Writes bytes on the emulated screen as another program sharing the
+  // terminal would, behind the game's back.
+  void scribble(std::string_view bytes);
   // Presses a key through the emulator, so the bytes are those of the emulated terminal.
   void sendKey(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
   void sendFunctionKey(int number, VTermModifier modifiers = VTERM_MOD_NONE);
@@ -141,9 +150,16 @@ class PtySession {
   termios initialModes_{};
 };
 
-// Runs the binary with standard input from /dev/null and standard output and
-// error to files, without any terminal; returns the status and standard error.
-std::pair<ExitStatus, std::string> runWithoutTerminal(const std::filesystem::path& workDir,
-                                                      std::chrono::milliseconds timeout = kLongWait);
+// How a run without a terminal ended, and what it wrote.
+struct PlainRun {
+  ExitStatus status;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+// Runs the binary with the arguments, standard input from /dev/null and
+// standard output and error to files, without any terminal.
+PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vector<std::string>& arguments = {},
+                            std::chrono::milliseconds timeout = kLongWait);
 
 }  // namespace hv::e2e

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <ostream>
 
 #include "support/game_harness.h"
 
@@ -61,7 +63,7 @@ TEST(GameLoop, AMissingTitleFileIsAFatalReport) {
   h.terminal.pressAfter(std::chrono::seconds(1), Key::character('k'));
   const ProgramEnd end = h.run();
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.message, "HMX.TXT: File not found");
+  EXPECT_EQ(end.message, "HMX.TXT: File not found (looked in " + std::filesystem::canonical(h.folder).string() + ")");
   EXPECT_EQ(h.row(2), "File not found in openInputFile");
   EXPECT_EQ(h.row(3), "");
   EXPECT_EQ(h.row(4), "Hit any key to return to system");
@@ -74,7 +76,8 @@ TEST(GameLoop, AShortTitleFileShowsItsLinesThenTheReport) {
   h.terminal.pressAfter(std::chrono::seconds(1), Key::character('k'));
   const ProgramEnd end = h.run();
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.message, "HMX.TXT: Input past end of file");
+  EXPECT_EQ(end.message, (std::filesystem::canonical(h.folder) / "HMX.TXT").string() +
+                             ": Input past end of file (the file has 21 lines; each line ends with a carriage return)");
   // The report's second line end and its closing one scroll rows 1 to 24.
   EXPECT_EQ(h.row(1), "TITLE LINE 3");
   EXPECT_EQ(h.row(19), "TITLE LINE 21");
@@ -183,6 +186,47 @@ TEST(GameLoop, ABreakShowsItsEndingAndEndsWithStatus130) {
   EXPECT_EQ(h.row(15), "Hit any key to return to system");
   EXPECT_EQ(h.console.screen().cursorRow(), 16);
 }
+
+// Where the game is when the terminal turns too small and Ctrl-C comes.
+struct UnseenBreakCase {
+  const char* name;
+  int row;                // the notice comes up once this row shows `text` (0: from the start)
+  const char* text;
+  Duration breakDelay;    // the break, this long after the last key (whenever asked: zero)
+  double latestSeconds;   // the ending comes no later
+};
+
+void PrintTo(const UnseenBreakCase& test, std::ostream* out) { *out << test.name; }
+
+class UnseenBreak : public testing::TestWithParam<UnseenBreakCase> {};
+
+TEST_P(UnseenBreak, EndsAtOnceWithoutTheKeyWait) {
+  const UnseenBreakCase& test = GetParam();
+  GameHarness h;
+  h.terminal.textScreen = test.row != 0;
+  h.terminal.onWait = [&] {
+    if (test.row != 0 && h.console.screen().rowText(test.row).find(test.text) != std::string::npos) {
+      h.terminal.textScreen = false;
+    }
+  };
+  if (test.breakDelay == Duration::zero()) {
+    h.terminal.type("1").press(Key::of(KeyCode::Break));
+  } else {
+    h.terminal.pressAfter(test.breakDelay, Key::of(KeyCode::Break));
+  }
+  // No key follows: a key wait would run out of script.
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, 130);
+  EXPECT_EQ(end.message, "break");
+  EXPECT_LE(h.seconds(), test.latestSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnseenBreak,
+    testing::Values(UnseenBreakCase{"AtStartUp", 0, "", std::chrono::seconds(1), 1.0},
+                    UnseenBreakCase{"DuringTheIntroTune", 1, "TITLE LINE 1", std::chrono::seconds(2), 2.0},
+                    UnseenBreakCase{"AtTheLevelPrompt", 14, "SELECT LEVEL", Duration::zero(), 10.0}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GameLoop, ASignalEndsTheGameFromInsideAWait) {
   GameHarness h;

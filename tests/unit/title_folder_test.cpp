@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <vector>
 
 namespace hv {
 namespace {
@@ -58,6 +59,21 @@ TEST_F(TitleFolder, NoShippedTitleFileLeavesTheFolder) {
   // A folder by the title file's name is no title file.
   fs::create_directories(root / kShippedFolder / "HMX.TXT");
   EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), std::nullopt);
+}
+
+TEST_F(TitleFolder, TheSearchNamesEveryFolderLookedIn) {
+  fs::create_directories(root / "elsewhere");
+  // Nothing anywhere: both folders were tried.
+  EXPECT_EQ(searchTitleFolder(root / "elsewhere", exe).foldersLookedIn,
+            (std::vector<fs::path>{root / "elsewhere", root / kShippedFolder}));
+  // A title file of its own: only that folder.
+  std::ofstream(root / "HMX.TXT") << "MINE\r\n";
+  EXPECT_EQ(searchTitleFolder(root, exe).foldersLookedIn, std::vector<fs::path>{root});
+  // Found in the shipped folder: both, and the game goes there.
+  ship();
+  const TitleSearch search = searchTitleFolder(root / "elsewhere", exe);
+  EXPECT_EQ(search.foldersLookedIn.size(), 2u);
+  EXPECT_EQ(search.folder, root / kShippedFolder);
 }
 
 }  // namespace

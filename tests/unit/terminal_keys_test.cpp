@@ -1,0 +1,242 @@
+// Tests of the key decoding: a table of what wgetch hands over (the bytes of
+// sequences ncurses left undecoded, characters of the locale, curses key
+// codes) and the keys and terminal actions each gives; then the same bytes
+// through a real ncurses session on each terminal type, read from a pipe, so
+// the bindings and unbindings of the entry show as well.
+#include "console/terminal_keys.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Last: the curses header defines macros with common names.
+#include <ncursesw/curses.h>
+
+namespace hv {
+
+// Names a decoded input in test failures.
+void PrintTo(const TerminalInput& input, std::ostream* out) {
+  switch (input.kind) {
+    case TerminalInput::Kind::Redraw: *out << "Redraw"; return;
+    case TerminalInput::Kind::Suspend: *out << "Suspend"; return;
+    case TerminalInput::Kind::Key: break;
+  }
+  *out << "Key{" << static_cast<int>(input.key.code) << ", " << static_cast<int>(input.key.byte) << "}";
+}
+
+namespace {
+
+TerminalInput key(KeyCode code, std::uint8_t byte = 0) { return TerminalInput::of(Key{code, byte}); }
+TerminalInput ch(char c) { return TerminalInput::of(Key::character(static_cast<std::uint8_t>(c))); }
+const TerminalInput kEsc = key(KeyCode::Escape);
+const TerminalInput kEnter = key(KeyCode::Enter);
+const TerminalInput kF1 = key(KeyCode::F1);
+const TerminalInput kUnknown = key(KeyCode::OtherFunction);
+const TerminalInput kRefused = key(KeyCode::Control, 0);
+const TerminalInput kRedraw{TerminalInput::Kind::Redraw, {}};
+const TerminalInput kSuspend{TerminalInput::Kind::Suspend, {}};
+
+// The results of wgetch for bytes.
+std::vector<int> bytes(std::string_view text) {
+  std::vector<int> results;
+  for (const char c : text) results.push_back(static_cast<unsigned char>(c));
+  return results;
+}
+
+// Bytes, then curses key codes.
+std::vector<int> operator+(std::vector<int> first, const std::vector<int>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+constexpr int kCtrlLeftCode = 600;  // as ncurses might hand it out for kLFT5
+
+struct DecodeCase {
+  const char* name;
+  const char* locale;
+  std::vector<int> input;
+  bool expire;  // the escape delay passes after the input
+  std::vector<TerminalInput> keys;
+};
+
+void PrintTo(const DecodeCase& test, std::ostream* out) { *out << test.name; }
+
+const DecodeCase kDecodeCases[] = {
+    // The keypad in application mode gives the character on each key.
+    {"KeypadEnter", "C.UTF-8", bytes("\033OM"), false, {kEnter}},
+    {"KeypadDigits", "C.UTF-8", bytes("\033Op\033Oq\033Or\033Os\033Ot\033Ou\033Ov\033Ow\033Ox\033Oy"), false,
+     {ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'), ch('8'), ch('9')}},
+    {"KeypadSigns", "C.UTF-8", bytes("\033On\033Ok\033Om\033Oj\033Oo\033OX\033Ol"), false,
+     {ch('.'), ch('+'), ch('-'), ch('*'), ch('/'), ch('='), ch(',')}},
+    // F1 in the forms terminals send where the entry names another.
+    {"F1OfPuttyAndRxvt", "C.UTF-8", bytes("\033[11~"), false, {kF1}},
+    {"F1WithModifiers", "C.UTF-8", bytes("\033[11;2~\033[11^\033[1;2P\033[1;5P"), false, {kF1, kF1, kF1, kF1}},
+    {"F1OfXtermAndLinux", "C.UTF-8", bytes("\033OP\033[[A"), false, {kF1, kF1}},
+    // Any other complete sequence is an unknown function key; what follows it stays.
+    {"UnknownSequences", "C.UTF-8", bytes("a\033[99~b\033[3~\033[200~\033[?1;2c\033[ q\033OZ\033[[Bc"), false,
+     {ch('a'), kUnknown, ch('b'), kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, ch('c')}},
+    // Esc with another key in one read: both keys.
+    {"AltLetter", "C.UTF-8", bytes("\033x"), false, {kEsc, ch('x')}},
+    {"AltEnterAndAltEsc", "C.UTF-8", bytes("\033\r\033\033"), true, {kEsc, kEnter, kEsc, kEsc}},
+    // A lone Esc is the Esc key once the delay has passed; before, it waits.
+    {"LoneEsc", "C.UTF-8", bytes("\033"), true, {kEsc}},
+    {"LoneEscBeforeTheDelay", "C.UTF-8", bytes("\033"), false, {}},
+    // Unfinished or broken sequences are Esc and the characters typed.
+    {"UnfinishedSequences", "C.UTF-8", bytes("\033[12"), true, {kEsc, ch('['), ch('1'), ch('2')}},
+    {"AltBracketAndAltO", "C.UTF-8", bytes("\033[\033O"), true, {kEsc, ch('['), kEsc, ch('O')}},
+    {"BrokenByAControlByte", "C.UTF-8", bytes("\033[1\r"), false, {kEsc, ch('['), ch('1'), kEnter}},
+    {"ParameterAfterIntermediate", "C.UTF-8", bytes("\033[ 1"), false, {kEsc, ch('['), ch(' '), ch('1')}},
+    {"BrokenByAnotherSequence", "C.UTF-8", bytes("\033[1\033OM"), false, {kEsc, ch('['), ch('1'), kEnter}},
+    // Characters of the locale, and bytes that do not decode in it: each such
+    // byte is refused once, every other character kept in order.
+    {"Utf8Character", "C.UTF-8", bytes("a\xc3\xa9\xe2\x96\x88"), false,
+     {ch('a'), TerminalInput::of(Key::character(0x82)), TerminalInput::of(Key::character(0xdb))}},
+    {"BadLeadByteInARun", "C.UTF-8", bytes("ab\xe9" "cd"), false, {ch('a'), ch('b'), kRefused, ch('c'), ch('d')}},
+    {"StrayContinuationByte", "C.UTF-8", bytes("a\x80z"), false, {ch('a'), kRefused, ch('z')}},
+    {"UnfinishedCharacterAtTheEnd", "C.UTF-8", bytes("a\xe2\x82"), true, {ch('a'), kRefused, kRefused}},
+    {"UnfinishedCharacterBeforeEsc", "C.UTF-8", bytes("\xc3\033OM"), false, {kRefused, kEnter}},
+    {"CharacterOutsideCodePage437", "C.UTF-8", bytes("\xe2\x82\xac!"), false, {kRefused, ch('!')}},
+    {"HighByteUnderC", "C", bytes("ab\xe9" "cd"), false, {ch('a'), ch('b'), kRefused, ch('c'), ch('d')}},
+    // The control keys: the terminal's own Ctrl-L and Ctrl-Z, the game's others.
+    {"ControlKeys", "C.UTF-8", bytes("\x0c\x1a\x03\r\n\t\x7f\x08\x01"), false,
+     {kRedraw, kSuspend, key(KeyCode::Break), kEnter, kEnter, key(KeyCode::Tab), key(KeyCode::Backspace),
+      key(KeyCode::Backspace), key(KeyCode::Control, 1)}},
+    // Curses key codes.
+    {"CursesKeys", "C.UTF-8", std::vector<int>{KEY_LEFT, KEY_F(1), KEY_F(13), KEY_F(2), KEY_FIND, KEY_SUSPEND, KEY_BTAB},
+     false,
+     {key(KeyCode::Left), kF1, kF1, key(KeyCode::OtherFunction, 2), key(KeyCode::Home), kSuspend, kUnknown}},
+    {"BoundCtrlLeft", "C.UTF-8", std::vector<int>{kCtrlLeftCode}, false, {key(KeyCode::CtrlLeft)}},
+    {"KeyCodeEndsWhatWasUnfinished", "C.UTF-8", bytes("\033") + std::vector<int>{KEY_UP} + bytes("\xc3") +
+     std::vector<int>{KEY_DOWN}, false, {kEsc, key(KeyCode::Up), kRefused, key(KeyCode::Down)}},
+};
+
+// Sets the locale's character type for one test and puts the old one back.
+class LocaleScope {
+ public:
+  explicit LocaleScope(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+    available_ = std::setlocale(LC_CTYPE, name) != nullptr;
+  }
+  ~LocaleScope() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  bool available() const { return available_; }
+
+ private:
+  std::string saved_;
+  bool available_ = false;
+};
+
+class Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, GivesTheKeysOfTheInput) {
+  const DecodeCase& test = GetParam();
+  LocaleScope locale(test.locale);
+  if (!locale.available()) GTEST_SKIP() << "no locale " << test.locale;
+  KeyDecoder decoder(KeyBindings{kCtrlLeftCode, -1, -1});
+  std::vector<TerminalInput> keys;
+  for (const int input : test.input) decoder.feed(input, keys);
+  if (test.expire) {
+    decoder.expire(keys);
+    EXPECT_FALSE(decoder.pending());
+  }
+  EXPECT_EQ(keys, test.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Decode, testing::ValuesIn(kDecodeCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Decode, ARunOfParametersLongerThanAnyKeyIsTyping) {
+  KeyDecoder decoder;
+  std::vector<TerminalInput> keys;
+  for (const int input : bytes("\033[" + std::string(40, '1'))) decoder.feed(input, keys);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), kEsc);
+  decoder.expire(keys);
+  EXPECT_EQ(keys.size(), 42u);  // Esc, '[' and the forty digits
+}
+
+// A curses session on a terminal type, its input a pipe the test writes to.
+class PipeSession {
+ public:
+  explicit PipeSession(const char* type) {
+    if (pipe(fds_) != 0) return;
+    in_ = fdopen(fds_[0], "r");
+    out_ = std::fopen("/dev/null", "w");
+    if (in_ == nullptr || out_ == nullptr) return;
+    screen_ = newterm(type, out_, in_);
+    if (screen_ == nullptr) return;
+    set_term(screen_);
+    raw();
+    noecho();
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    decoder_ = KeyDecoder(bindTerminalKeys());
+  }
+  ~PipeSession() {
+    if (screen_ != nullptr) {
+      endwin();
+      delscreen(screen_);
+    }
+    if (in_ != nullptr) std::fclose(in_);
+    if (out_ != nullptr) std::fclose(out_);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  PipeSession(const PipeSession&) = delete;
+  PipeSession& operator=(const PipeSession&) = delete;
+
+  bool started() const { return screen_ != nullptr; }
+
+  // Types the bytes and decodes everything ncurses gives for them.
+  std::vector<TerminalInput> type(std::string_view text) {
+    std::vector<TerminalInput> keys;
+    if (write(fds_[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return keys;
+    for (int input = wgetch(stdscr); input != ERR; input = wgetch(stdscr)) decoder_.feed(input, keys);
+    decoder_.expire(keys);
+    return keys;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  SCREEN* screen_ = nullptr;
+  KeyDecoder decoder_;
+};
+
+class ThroughNcurses : public testing::TestWithParam<const char*> {};
+
+TEST_P(ThroughNcurses, KeypadF1AndUnknownSequencesDecodeOnEveryTerminalType) {
+  LocaleScope locale("C.UTF-8");
+  PipeSession session(GetParam());
+  ASSERT_TRUE(session.started()) << GetParam();
+  // The keypad whatever the entry binds its sequences to (vt100: function keys, xterm: the keypad corners).
+  EXPECT_EQ(session.type("\033Op\033Oq\033Or\033Os\033Ot\033Ou\033Ov\033Ow\033Ox\033Oy\033On\033Ok\033Om\033Oj\033Oo"),
+            (std::vector<TerminalInput>{ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'),
+                                        ch('8'), ch('9'), ch('.'), ch('+'), ch('-'), ch('*'), ch('/')}));
+  EXPECT_EQ(session.type("\033OM"), std::vector<TerminalInput>{kEnter});
+  EXPECT_EQ(session.type("\033[11~\033[1;2P"), (std::vector<TerminalInput>{kF1, kF1}));
+  EXPECT_EQ(session.type("a\033[99~b"), (std::vector<TerminalInput>{ch('a'), kUnknown, ch('b')}));
+  // The xterm sequences of Ctrl-Left, Ctrl-Right and Ctrl-End, bound where the entry lacks them.
+  EXPECT_EQ(session.type("\033[1;5D\033[1;5C\033[1;5F"),
+            (std::vector<TerminalInput>{key(KeyCode::CtrlLeft), key(KeyCode::CtrlRight), key(KeyCode::CtrlEnd)}));
+  EXPECT_EQ(session.type("x\xe9y"), (std::vector<TerminalInput>{ch('x'), kRefused, ch('y')}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ThroughNcurses,
+                         testing::Values("xterm-256color", "tmux-256color", "screen", "linux", "vt100"),
+                         [](const auto& test) {
+                           std::string name = test.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace hv
