@@ -15,6 +15,7 @@
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/sound.h"
+#include "console/standard_descriptors.h"
 #include "console/title_folder.h"
 #include "game/game_state.h"
 #include "verses/verse_random.h"
@@ -59,6 +60,7 @@ hv::ProgramEnd play() {
 }  // namespace
 
 int main() {
+  hv::openStandardDescriptors();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("hiddenverse: standard input and output must be a terminal\n", stderr);
     return 2;

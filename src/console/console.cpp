@@ -57,7 +57,9 @@ std::string keyText(Key key) {
 
 std::string signalMessage(int signalNumber) {
   if (signalNumber == SIGHUP) return "terminal hung up";
-  return std::string("ended by signal ") + sigabbrev_np(signalNumber);
+  // The real-time signals have no abbreviation of their own.
+  const char* name = sigabbrev_np(signalNumber);
+  return "ended by signal " + (name != nullptr ? std::string(name) : std::to_string(signalNumber));
 }
 
 }  // namespace

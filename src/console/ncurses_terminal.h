@@ -16,13 +16,15 @@
 #include <vector>
 
 #include "console/clock.h"
+#include "console/input_wait.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 
 namespace hv {
 
-// The terminal cannot be driven: its type is unknown or TERM is not set.
+// The terminal cannot be driven: its type is unknown, TERM is not set or no
+// file descriptor is left to open it with.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -31,7 +33,8 @@ class TerminalUnavailable : public std::runtime_error {
 class NcursesTerminal final : public Terminal {
  public:
   // Starts the curses session on standard input and output; throws
-  // TerminalUnavailable when the terminal type is unknown.
+  // TerminalUnavailable when the terminal type is unknown or the process has
+  // no file descriptor to spare.
   NcursesTerminal();
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
@@ -46,8 +49,6 @@ class NcursesTerminal final : public Terminal {
   bool textScreenAvailable() const override;
 
  private:
-  // Sets the deadline timer to go off at `deadline`; false where it cannot.
-  bool armDeadlineTimer(Time deadline);
   struct Session;
 
   // Draws the last screen again in full, after a resize.
@@ -79,9 +80,7 @@ class NcursesTerminal final : public Terminal {
   int ctrlRightCode_ = -1;
   int ctrlEndCode_ = -1;
   int savedStderr_ = -1;
-  // A timer that wakes the wait at its deadline to the microsecond; poll()'s
-  // own time-out may run late by a thousandth of its length.
-  int deadlineTimer_ = -1;
+  std::optional<InputWait> inputWait_;  // on standard input and the signal self-pipe
   std::vector<Key> heldKeys_;  // typed while the terminal was too small
   bool finished_ = false;
 };
