@@ -64,7 +64,10 @@ std::string signalMessage(int signalNumber) {
 
 }  // namespace
 
-Console::Console(Terminal& terminal, const Clock& clock) : terminal_(terminal), clock_(clock) {}
+// A recorded signal stops the title file's read between two blocks, so a
+// file of gigabytes never holds off the end of the program.
+Console::Console(Terminal& terminal, const Clock& clock)
+    : terminal_(terminal), clock_(clock), file_([] { return pendingSignal() != 0; }) {}
 
 void Console::clearScreen() {
   checkTraps();
@@ -144,6 +147,8 @@ std::string Console::readFileLine() {
       reportFatalError("Input past end of file", "readFileLine", fileName_);
     case TitleFile::Status::Error:
       reportFatalError(file_.error(), "readFileLine", fileName_);
+    case TitleFile::Status::Interrupted:
+      endForSignal(pendingSignal());
   }
   return line;
 }
