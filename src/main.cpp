@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "console/console.h"
 #include "console/input.h"
 #include "console/ncurses_terminal.h"
+#include "console/pcm_output.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/sound.h"
@@ -34,13 +36,14 @@ std::unique_ptr<hv::AudioOutput> makeAudioOutput() {
 #endif
 }
 
-// Runs the game in the terminal and returns how it ended. The terminal is
-// restored, and the sound cut, before this returns.
+// Runs the game in the terminal and returns how it ended. The sound is cut
+// and the terminal restored before the audio thread is waited for (a bounded
+// wait), all before this returns.
 hv::ProgramEnd play() {
   hv::ProgramEnd end;
   hv::SteadyClock clock;
-  hv::NcursesTerminal terminal;
   std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput();
+  hv::NcursesTerminal terminal;
   hv::Console console(terminal, clock);
   hv::Sound sound(console, *audio);
   hv::Input input(console, sound);
@@ -71,6 +74,11 @@ int main() {
   try {
     const hv::ProgramEnd end = play();
     if (!end.message.empty()) std::fprintf(stderr, "hiddenverse: %s\n", end.message.c_str());
+    // An audio thread stuck in the sound library must not meet its exit handlers.
+    if (hv::audioThreadLeftBehind()) {
+      std::fflush(nullptr);
+      std::_Exit(end.status);
+    }
     return end.status;
   } catch (const hv::TerminalUnavailable& error) {
     std::fprintf(stderr, "hiddenverse: %s\n", error.what());
