@@ -86,6 +86,17 @@ TEST(GameLoop, AShortTitleFileShowsItsLinesThenTheReport) {
   EXPECT_TRUE(h.audio.scheduled.empty());
 }
 
+// The report waits a short moment before it takes a key: a key typed then is
+// discarded, and the next one ends the program.
+TEST(GameLoop, AKeyTypedJustAfterTheReportShowsIsDiscarded) {
+  GameHarness h(std::nullopt);
+  h.terminal.typeAfter(std::chrono::milliseconds(200), "a").pressAfter(std::chrono::seconds(2), Key::character('k'));
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, 1);
+  EXPECT_NEAR(h.seconds(), 2.2, 1e-9);
+  EXPECT_EQ(h.terminal.keysLeft(), 0u);
+}
+
 TEST(GameLoop, KeysTypedBeforeTheReportDoNotEndIt) {
   GameHarness h(std::nullopt);
   h.terminal.typeAfter(Duration::zero(), "abc").pressAfter(std::chrono::seconds(2), Key::character('k'));
