@@ -8,6 +8,7 @@
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <memory>
 
@@ -47,12 +48,15 @@ class AlsaLibrary {
   }
 
   // Frees ALSA's global configuration, which also closes the plugins it
-  // loaded, then unloads the library, so none of it stays mapped.
+  // loaded, then unloads the library, so none of it stays mapped, and hands
+  // the memory its configuration took back to the system (it lay in the
+  // audio thread's own malloc arena, which keeps freed pages otherwise).
   void unload() {
     if (handle_ == nullptr) return;
     freeGlobalConfig();
     dlclose(handle_);
     handle_ = nullptr;
+    malloc_trim(0);
   }
 
   decltype(&snd_lib_error_set_handler) errorHandler = nullptr;

@@ -71,6 +71,10 @@ int createWakePipe() {
 
 int installSignalHandlers() {
   const int pipeError = createWakePipe();
+  // Once for the run: the handlers never change.
+  static bool installed = false;
+  if (installed) return pipeError;
+  installed = true;
   struct sigaction action {};
   action.sa_handler = onEndingSignal;
   // While the handler runs the other ending signals wait, so it never nests.

@@ -12,8 +12,9 @@ namespace hv {
 // Installs the recording handler for every signal that would end the process
 // (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
 // SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the
-// real-time signals), and creates the self-pipe. Returns 0, or the errno of
-// the failure to create the pipe (too many open files).
+// real-time signals) once for the run, and creates the self-pipe if it is
+// not there yet. Returns 0, or the errno of the failure to create the pipe
+// (too many open files).
 int installSignalHandlers();
 
 // Records a signal as the handler does (the terminal records a hang-up this way too).

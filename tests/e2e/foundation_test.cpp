@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,8 @@ struct SizeNoticeCase {
   std::string_view key;
   int status;
 };
+
+void PrintTo(const SizeNoticeCase& test, std::ostream* out) { *out << test.name; }
 
 class AtTheSizeNotice : public EndToEnd, public ::testing::WithParamInterface<SizeNoticeCase> {};
 

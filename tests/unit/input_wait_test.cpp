@@ -57,14 +57,15 @@ TEST_F(InputWaitTest, AnInputReadableWithNothingToReadHasEnded) {
   Fd ours(pair[0]);
   Fd theirs(pair[1]);
   ASSERT_EQ(shutdown(theirs.fd, SHUT_WR), 0);
-  EXPECT_EQ(waitOn(ours.fd, -1, std::nullopt), InputWait::Outcome::HungUp);
+  // The deadline only keeps a failing test from waiting for ever.
+  EXPECT_EQ(waitOn(ours.fd, -1, clock_.now() + 5s), InputWait::Outcome::HungUp);
   EXPECT_EQ(reads_, 1);
 }
 
 TEST_F(InputWaitTest, AnInputThatCannotCountItsBytesEndsOnTheSecondEmptyPass) {
   // /dev/null always polls readable and never gives a byte, nor says how many wait.
   Fd input(open("/dev/null", O_RDONLY | O_CLOEXEC));
-  EXPECT_EQ(waitOn(input.fd, -1, std::nullopt), InputWait::Outcome::HungUp);
+  EXPECT_EQ(waitOn(input.fd, -1, clock_.now() + 5s), InputWait::Outcome::HungUp);
   EXPECT_LE(reads_, 4);
 }
 
@@ -88,7 +89,7 @@ TEST_F(InputWaitTest, ARecordedSignalEndsTheWait) {
   Fd input(pipeFds[0]);
   Fd writer(pipeFds[1]);
   recordSignal(SIGTERM);
-  EXPECT_EQ(waitOn(input.fd, signalWakeFd(), std::nullopt), InputWait::Outcome::Signal);
+  EXPECT_EQ(waitOn(input.fd, signalWakeFd(), clock_.now() + 5s), InputWait::Outcome::Signal);
 }
 
 TEST_F(InputWaitTest, InputEndsTheWait) {
