@@ -4,6 +4,7 @@
 #include "sound_server.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -46,6 +47,8 @@ SoundServer::SoundServer() {
   const std::string native = "module-native-protocol-unix socket=" + socketPath.string() + " auth-anonymous=1";
   pid_ = fork();
   if (pid_ == 0) {
+    // The server ends with the test, however the test ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int devNull = open("/dev/null", O_RDONLY);
     const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(devNull, STDIN_FILENO);
