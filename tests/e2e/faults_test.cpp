@@ -266,6 +266,9 @@ TEST(ClosedStandardError, TheGameRunsAsUsualWithoutSpinning) {
 
 // With too few file descriptors the game says so, and does not blame the terminal type.
 TEST(TooFewFileDescriptors, AreReportedAsSuchWithStatusTwo) {
+  // UBSan probes memory through a pipe of its own, and with no descriptor
+  // left reports a type error of its own making.
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own";
   TempDir dir;
   dir.writeFile("HMX.TXT", plainTitle());
   SessionOptions options{dir.path()};
