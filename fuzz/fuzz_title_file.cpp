@@ -1,13 +1,17 @@
 // Fuzz target of the title-file reader: random bytes are written to a
 // temporary file (made once per process, rewritten for every input) and read
-// line by line. No line holds a zero byte, the lines together hold no more
-// bytes than the file, and reading never fails.
+// line by line. Every line must be the one the line rules cut from the bytes
+// (a plain reading of the whole input here): equal to it, or for a long line
+// its length and its last rows, at least 24 of 80 characters, cut on a row
+// boundary. Reading never fails. The seeds lie at the edge of the reader's
+// block and of its longest kept line, and the inputs go well past both.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console/title_file.h"
 
@@ -56,22 +60,59 @@ class TemporaryFile {
 
 }  // namespace
 
+// The lines the line rules cut from `bytes`: a carriage return ends a line
+// unless a line feed comes right before it, a line feed right after it
+// belongs to the line end, zero bytes are dropped, and a last line without a
+// carriage return ends at the end.
+std::vector<std::string> linesOf(const std::uint8_t* bytes, std::size_t size) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool any = false;
+  bool afterLineFeed = false;
+  bool skipLineFeed = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(bytes[i]);
+    if (c == '\0') continue;
+    if (skipLineFeed) {
+      skipLineFeed = false;
+      if (c == '\n') continue;
+    }
+    if (c == '\r' && !afterLineFeed) {
+      lines.push_back(line);
+      line.clear();
+      any = false;
+      skipLineFeed = true;
+      continue;
+    }
+    any = true;
+    afterLineFeed = c == '\n';
+    line.push_back(c);
+  }
+  if (any) lines.push_back(line);
+  return lines;
+}
+
 // Writes one input to the file and reads it back line by line.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static TemporaryFile file;
   file.rewrite(data, size);
   hv::TitleFile title;
   check(title.open(file.name()));
-  std::size_t total = 0;
+  const std::vector<std::string> expected = linesOf(data, size);
+  constexpr std::size_t kRow = hv::TitleFile::kRowLength;
   std::string line;
-  for (;;) {
-    const hv::TitleFile::Status status = title.readLine(line);
-    check(status != hv::TitleFile::Status::Error);
-    if (status == hv::TitleFile::Status::EndOfFile) break;
-    check(line.find('\0') == std::string::npos);
-    total += line.size();
-    check(total <= size);
+  for (const std::string& whole : expected) {
+    check(title.readLine(line) == hv::TitleFile::Status::Ok);
+    check(title.lineLength() == whole.size());
+    if (whole.size() < hv::TitleFile::kLongestKept) {
+      check(line == whole);
+      continue;
+    }
+    check(line.size() >= hv::TitleFile::kKeptRows * kRow && line.size() < hv::TitleFile::kLongestKept);
+    check((whole.size() - line.size()) % kRow == 0);
+    check(whole.compare(whole.size() - line.size(), line.size(), line) == 0);
   }
+  check(title.readLine(line) == hv::TitleFile::Status::EndOfFile);
   check(line.empty());
   return 0;
 }

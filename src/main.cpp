@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -17,9 +18,11 @@
 #include "console/console.h"
 #include "console/input.h"
 #include "console/ncurses_terminal.h"
+#include "console/pcm_output.h"
 #include "console/program_end.h"
 #include "console/signals.h"
 #include "console/sound.h"
+#include "console/standard_descriptors.h"
 #include "console/title_folder.h"
 #include "game/game_state.h"
 #include "verses/verse_random.h"
@@ -82,13 +85,14 @@ std::unique_ptr<hv::AudioOutput> makeAudioOutput() {
 #endif
 }
 
-// Runs the game in the terminal and returns how it ended. The terminal is
-// restored, and the sound cut, before this returns.
+// Runs the game in the terminal and returns how it ended. The sound is cut
+// and the terminal restored before the audio thread is waited for (a bounded
+// wait), all before this returns.
 hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
   hv::ProgramEnd end;
   hv::SteadyClock clock;
-  hv::NcursesTerminal terminal;
   std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput();
+  hv::NcursesTerminal terminal;
   hv::Console console(terminal, clock);
   console.setFoldersLookedIn(foldersLookedIn);
   hv::Sound sound(console, *audio);
@@ -109,6 +113,7 @@ hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  hv::openStandardDescriptors();
   if (const auto status = handleArguments(argc, argv)) return *status;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("hiddenverse: standard input and output must be a terminal\n", stderr);
@@ -120,6 +125,11 @@ int main(int argc, char** argv) {
   try {
     const hv::ProgramEnd end = play(foldersLookedIn);
     if (!end.message.empty()) std::fprintf(stderr, "hiddenverse: %s\n", end.message.c_str());
+    // An audio thread stuck in the sound library must not meet its exit handlers.
+    if (hv::audioThreadLeftBehind()) {
+      std::fflush(nullptr);
+      std::_Exit(end.status);
+    }
     return end.status;
   } catch (const hv::TerminalUnavailable& error) {
     std::fprintf(stderr, "hiddenverse: %s\n", error.what());

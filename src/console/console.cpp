@@ -76,17 +76,28 @@ std::string linesHad(int count) {
 // (a table of our own: glibc's sigabbrev_np is not everywhere).
 std::string signalMessage(int signalNumber) {
   if (signalNumber == SIGHUP) return "terminal hung up";
-  switch (signalNumber) {
-    case SIGTERM: return "ended by signal TERM";
-    case SIGQUIT: return "ended by signal QUIT";
-    case SIGINT: return "ended by signal INT";
-    default: return "ended by signal " + std::to_string(signalNumber);
+  constexpr struct {
+    int number;
+    const char* name;
+  } kNames[] = {
+      {SIGINT, "INT"},   {SIGQUIT, "QUIT"}, {SIGTERM, "TERM"},     {SIGUSR1, "USR1"},
+      {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"}, {SIGPIPE, "PIPE"},     {SIGXCPU, "XCPU"},
+      {SIGXFSZ, "XFSZ"}, {SIGPROF, "PROF"}, {SIGVTALRM, "VTALRM"}, {SIGIO, "IO"},
+      {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"},
+  };
+  for (const auto& entry : kNames) {
+    if (entry.number == signalNumber) return std::string("ended by signal ") + entry.name;
   }
+  // The real-time signals have no name of their own.
+  return "ended by signal " + std::to_string(signalNumber);
 }
 
 }  // namespace
 
-Console::Console(Terminal& terminal, const Clock& clock) : terminal_(terminal), clock_(clock) {}
+// A recorded signal stops the title file's read between two blocks, so a
+// file of gigabytes never holds off the end of the program.
+Console::Console(Terminal& terminal, const Clock& clock)
+    : terminal_(terminal), clock_(clock), file_([] { return pendingSignal() != 0; }) {}
 
 void Console::clearScreen() {
   checkTraps();
@@ -164,10 +175,11 @@ void Console::openInputFile(const std::string& name) {
   if (file_.open(name)) return;
   const std::string reason = file_.error();
   if (reason != kFileNotFound) reportFatalError(reason, "openInputFile", filePath_.string() + ": " + reason);
-  // Not there: the report names every folder it was looked for in.
-  std::vector<std::filesystem::path> folders = foldersLookedIn_;
-  if (folders.empty()) folders.push_back(filePath_.parent_path());
-  reportFatalError(reason, "openInputFile", name + ": " + reason + " (looked in " + listOfFolders(folders) + ")");
+  // Not there: the report names every folder it was looked for in, where the
+  // platform named them (the page's own file system has no folders to name).
+  std::string report = name + ": " + reason;
+  if (!foldersLookedIn_.empty()) report += " (looked in " + listOfFolders(foldersLookedIn_) + ")";
+  reportFatalError(reason, "openInputFile", report);
 }
 
 std::string Console::readFileLine() {
@@ -181,6 +193,8 @@ std::string Console::readFileLine() {
                            "; each line ends with a carriage return)");
     case TitleFile::Status::Error:
       reportFatalError(file_.error(), "readFileLine", filePath_.string() + ": " + file_.error());
+    case TitleFile::Status::Interrupted:
+      endForSignal(pendingSignal());
   }
   ++linesRead_;
   return line;

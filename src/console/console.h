@@ -52,7 +52,7 @@ class Console {
   void checkTraps();
   // Names the folders the title file was looked for in (where the program
   // started, and the shipped one if it looked there too), for the report of a
-  // missing file on standard error; the current folder when none are named.
+  // missing file on standard error; none named, none listed.
   void setFoldersLookedIn(std::vector<std::filesystem::path> folders);
   // Opens the title file as file number 1; a failure is a fatal error.
   void openInputFile(const std::string& name);

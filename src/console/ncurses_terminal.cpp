@@ -2,20 +2,17 @@
 // the changed cells of the screen model into stdscr as code page 437 glyphs
 // (never a byte the terminal could read as a control sequence), reads what
 // wgetch gives and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
-// itself, and blocks in poll() on standard input and the signal self-pipe
-// until a key, a signal or the deadline.
+// itself, and waits on standard input and the signal self-pipe together
+// (InputWait) until a key, a signal or the deadline.
 #include "console/ncurses_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/timerfd.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +31,6 @@
 namespace hv {
 
 namespace {
-
-// How many times in a row standard input may poll readable and yet give no
-// key before the terminal counts as gone (a read that returns end of file).
-constexpr int kEmptyReadsForHangUp = 3;
 
 // Whether the current entry can place the cursor and clear the screen, the
 // least the game's screen needs (ncurses clears with cursor addressing and
@@ -107,12 +100,16 @@ struct NcursesTerminal::Session {
 
 NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   // ncurses takes SIGINT and SIGTERM only where nobody has; ours come first.
-  installSignalHandlers();
+  if (const int error = installSignalHandlers(); error != 0) throw TerminalUnavailable(std::strerror(error));
   use_extended_names(TRUE);
-  termios modesBefore{};
-  const bool haveModes = tcgetattr(STDIN_FILENO, &modesBefore) == 0;
+  saveTerminalModes();
   session_->screen = newterm(nullptr, stdout, stdin);
   if (session_->screen == nullptr) {
+    // Without a descriptor to spare ncurses cannot read the terminal's entry,
+    // and would call any type unknown.
+    const int probe = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0 && (errno == EMFILE || errno == ENFILE)) throw TerminalUnavailable(std::strerror(errno));
+    if (probe >= 0) close(probe);
     const char* type = std::getenv("TERM");
     if (type == nullptr || *type == '\0') {
       throw TerminalUnavailable("no terminal type: TERM is not set");
@@ -151,10 +148,10 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   for (int b = 0; b < 256; ++b) {
     glyphFits_[b] = utf8_ && wcwidth(static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(b)))) == 1;
   }
-  if (haveModes) armCrashRestore(modesBefore, resetSequence().c_str());
+  armCrashRestore(resetSequence().c_str());
   lines_ = LINES;
   columns_ = COLS;
-  deadlineTimer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  inputWait_.emplace(STDIN_FILENO, signalWakeFd(), clock_);
 
   // Library chatter on standard error (sound libraries) would scribble over
   // the screen; it goes to /dev/null until the session ends.
@@ -181,10 +178,7 @@ void NcursesTerminal::finish() {
     close(savedStderr_);
     savedStderr_ = -1;
   }
-  if (deadlineTimer_ >= 0) {
-    close(deadlineTimer_);
-    deadlineTimer_ = -1;
-  }
+  inputWait_.reset();
 }
 
 void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
@@ -359,71 +353,12 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
   if (finished_) return;
-  int emptyReads = 0;
-  for (;;) {
-    // ncurses may already hold bytes it read earlier; poll() would not see them.
+  const InputWait::Outcome outcome = inputWait_->wait(deadline, [&] {
     bool gotAny = false;
     drainKeys(keys, gotAny);
-    if (gotAny || pendingSignal() != 0) return;
-
-    int timeoutMs = -1;
-    if (deadline) {
-      const Duration left = *deadline - clock_.now();
-      if (left <= Duration::zero()) return;
-      if (armDeadlineTimer(*deadline)) {
-        timeoutMs = -1;
-      } else {
-        // Rounded up, so the wait never ends before the deadline and spins.
-        const auto ms = (left.count() + 999'999) / 1'000'000;
-        timeoutMs = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
-      }
-    }
-    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}, {-1, POLLIN, 0}};
-    if (deadline && timeoutMs < 0) fds[2].fd = deadlineTimer_;
-    const int ready = poll(fds, 3, timeoutMs);
-    if (ready < 0) {
-      // A resize (SIGWINCH) or another signal: the next pass picks up KEY_RESIZE.
-      if (errno == EINTR) continue;
-      recordSignal(SIGHUP);
-      return;
-    }
-    if ((fds[2].revents & POLLIN) != 0) {
-      std::uint64_t expirations = 0;
-      [[maybe_unused]] const ssize_t got = read(deadlineTimer_, &expirations, sizeof expirations);
-      if (clock_.now() >= *deadline) return;
-    }
-    if (ready == 0) return;
-    if ((fds[1].revents & POLLIN) != 0) {
-      char buffer[64];
-      while (read(fds[1].fd, buffer, sizeof buffer) > 0) {
-      }
-      return;
-    }
-    const short stdinEvents = fds[0].revents;
-    if ((stdinEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      drainKeys(keys, gotAny);
-      recordSignal(SIGHUP);
-      return;
-    }
-    if ((stdinEvents & POLLIN) != 0) {
-      drainKeys(keys, gotAny);
-      if (gotAny) return;
-      // Readable yet nothing to read, again and again: the terminal is gone.
-      if (++emptyReads >= kEmptyReadsForHangUp) {
-        recordSignal(SIGHUP);
-        return;
-      }
-    }
-  }
-}
-
-bool NcursesTerminal::armDeadlineTimer(Time deadline) {
-  if (deadlineTimer_ < 0) return false;
-  // The steady clock counts CLOCK_MONOTONIC, so the deadline is an absolute time of the timer's clock.
-  itimerspec when{};
-  when.it_value.tv_sec = static_cast<time_t>(deadline.count() / 1'000'000'000);
-  when.it_value.tv_nsec = static_cast<long>(deadline.count() % 1'000'000'000);
-  return timerfd_settime(deadlineTimer_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
+    return gotAny;
+  });
+  if (outcome == InputWait::Outcome::HungUp) recordSignal(SIGHUP);
 }
 
 void NcursesTerminal::bell() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/clock.h"
+#include "console/input_wait.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/terminal.h"
@@ -24,8 +25,9 @@
 
 namespace hv {
 
-// The terminal cannot be driven: TERM is not set, its type is unknown, or
-// the type cannot place the cursor or clear the screen.
+// The terminal cannot be driven: TERM is not set, its type is unknown or
+// cannot place the cursor or clear the screen, or no file descriptor is left
+// to open it with.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,7 +36,8 @@ class TerminalUnavailable : public std::runtime_error {
 class NcursesTerminal final : public Terminal {
  public:
   // Starts the curses session on standard input and output; throws
-  // TerminalUnavailable when the terminal type cannot show the game.
+  // TerminalUnavailable when the terminal type cannot show the game or the
+  // process has no file descriptor to spare.
   NcursesTerminal();
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
@@ -49,8 +52,6 @@ class NcursesTerminal final : public Terminal {
   bool textScreenAvailable() const override;
 
  private:
-  // Sets the deadline timer to go off at `deadline`; false where it cannot.
-  bool armDeadlineTimer(Time deadline);
   struct Session;
 
   // Draws the last screen again in full, after a resize.
@@ -85,9 +86,7 @@ class NcursesTerminal final : public Terminal {
   int cursorShape_ = -1;
   KeyDecoder decoder_;
   int savedStderr_ = -1;
-  // A timer that wakes the wait at its deadline to the microsecond; poll()'s
-  // own time-out may run late by a thousandth of its length.
-  int deadlineTimer_ = -1;
+  std::optional<InputWait> inputWait_;  // on standard input and the signal self-pipe
   bool finished_ = false;
 };
 

@@ -1,39 +1,71 @@
 // The reader of the title file: lines end at a carriage return, a line feed
-// right after it belongs to the line end, a lone line feed stays in the line,
-// zero bytes are dropped and lines of any length come back whole.
+// right after it belongs to the line end, a lone line feed stays in the line
+// and zero bytes are dropped. Only a regular file is read. Of a line longer
+// than the screen can show, only its last rows are kept (its length is
+// kept too), so memory stays bounded whatever the file holds.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace hv {
 
 class TitleFile {
  public:
-  enum class Status { Ok, EndOfFile, Error };
+  enum class Status { Ok, EndOfFile, Error, Interrupted };
 
-  TitleFile() = default;
+  // The bytes read at a time.
+  static constexpr std::size_t kBlockSize = 4096;
+  // A long line keeps its last kKeptRows rows of kRowLength characters, and
+  // starts on a row boundary of the whole line: printed from column 1 (as any
+  // line longer than a row is) it leaves the screen exactly as the whole line
+  // would, as everything before those rows scrolls off the 24-row scroll region.
+  static constexpr std::size_t kRowLength = 80;
+  static constexpr std::size_t kKeptRows = 24;
+  // A line grows to this many characters before its front is dropped.
+  static constexpr std::size_t kLongestKept = (kKeptRows + 48) * kRowLength;
+
+  // `interrupted`, asked between blocks, stops a read that should not go on
+  // (a recorded signal); none: every read goes to its end.
+  explicit TitleFile(std::function<bool()> interrupted = {});
   TitleFile(const TitleFile&) = delete;
   TitleFile& operator=(const TitleFile&) = delete;
   ~TitleFile();
 
-  // Opens a file for reading; on failure `error()` tells the system's reason
-  // ("File not found" where the file does not exist).
+  // Opens a file for reading without blocking, and refuses at once what is
+  // not a regular file ("Bad file mode"; "Is a directory" for a folder); on
+  // failure `error()` tells the reason ("File not found" where the file does
+  // not exist, the system's reason otherwise).
   bool open(const std::string& name);
-  // Reads the next line into `line`. EndOfFile when no characters are left.
+  // Reads the next line into `line`: the whole line, or for a line of
+  // kLongestKept characters and more its last rows (at least kKeptRows of
+  // them, starting on a row boundary of the whole line). EndOfFile when no
+  // characters are left; Interrupted when `interrupted` said so.
   Status readLine(std::string& line);
+  // The whole length of the line last read, dropped characters included.
+  std::uint64_t lineLength() const { return lineLength_; }
   void close();
   bool isOpen() const { return fd_ >= 0; }
   const std::string& error() const { return error_; }
 
  private:
-  bool fill();  // reads the next block; false at the end of the file or on an error
+  // Reads the next block; false at the end of the file, on an error or when interrupted.
+  bool fill();
+  // Drops whole rows from the front of a line that has grown past kLongestKept.
+  void dropFront(std::string& line);
 
+  std::function<bool()> interrupted_;
   int fd_ = -1;
-  std::vector<char> buffer_;
-  std::size_t next_ = 0;
+  std::array<char, kBlockSize> buffer_{};
+  std::size_t next_ = 0;   // the next byte of the buffer to take
+  std::size_t end_ = 0;    // the end of the bytes read into the buffer
   bool atEnd_ = false;
+  bool stopped_ = false;   // `interrupted` said so
+  std::uint64_t dropped_ = 0;     // characters dropped from the line being read
+  std::uint64_t lineLength_ = 0;
   std::string error_;
 };
 

@@ -1,10 +1,12 @@
 // End-to-end tests of bad title files and hostile terminals: a table of title
-// files (missing, a folder, unreadable, empty, short, odd line ends, zero
-// bytes, every byte value, a 50 MB line, random bytes), each either reported
-// with its message and status 1 or shown as a title that never puts a control
-// sequence on the terminal; and a terminal that hangs up, or a SIGTERM, while
-// an answer is half typed at the action menu.
+// files (missing, a folder, a device, a FIFO, unreadable, empty, short, odd
+// line ends, zero bytes, every byte value, a 50 MB line, random bytes), each
+// either reported with its message and status 1 or shown as a title that
+// never puts a control sequence on the terminal; a long line read in bounded
+// memory, a signal while a file of endless zero bytes is read; and a terminal
+// that hangs up, or a SIGTERM, while an answer is half typed at the action menu.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,7 +138,7 @@ std::string randomTitle() {
   return bytes + "\r\n" + crlfLines(titleLines(2, 22));
 }
 
-enum class Kind { File, Missing, Folder, Unreadable };
+enum class Kind { File, Missing, Folder, Unreadable, Device, Fifo, FifoWithSilentWriter };
 
 struct TitleCase {
   const char* name;
@@ -164,6 +166,10 @@ const TitleCase kTitleCases[] = {
     {"Missing", Kind::Missing, nullptr, "File not found", "", noRows},
     // A folder opens for reading; the first read fails.
     {"Folder", Kind::Folder, nullptr, "Is a directory", "", noRows},
+    // Not regular files: refused before a read, the open never waiting for a writer.
+    {"Device", Kind::Device, nullptr, "Bad file mode", "", noRows},
+    {"Fifo", Kind::Fifo, nullptr, "Bad file mode", "", noRows},
+    {"FifoWithSilentWriter", Kind::FifoWithSilentWriter, nullptr, "Bad file mode", "", noRows},
     {"Unreadable", Kind::Unreadable, [] { return crlfLines(titleLines(1, 22)); }, "Permission denied", "", noRows},
     {"Empty", Kind::File, [] { return std::string(); }, "Input past end of file", kNoLines, noRows},
     {"ZeroBytesOnly", Kind::File, [] { return std::string(1000, '\0'); }, "Input past end of file", kNoLines, noRows},
@@ -288,10 +294,18 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
   const TitleCase& test = GetParam();
   SessionOptions options{dir_.path()};
   const auto file = dir_.path() / "HMX.TXT";
+  int writer = -1;
   switch (test.kind) {
     case Kind::Missing: break;
     case Kind::File: dir_.writeFile("HMX.TXT", test.bytes()); break;
     case Kind::Folder: std::filesystem::create_directory(file); break;
+    case Kind::Device: std::filesystem::create_symlink("/dev/zero", file); break;
+    case Kind::Fifo:
+    case Kind::FifoWithSilentWriter:
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+      // A writer that never writes: the test holds the FIFO open for writing.
+      if (test.kind == Kind::FifoWithSilentWriter) writer = open(file.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      break;
     case Kind::Unreadable:
       dir_.writeFile("HMX.TXT", test.bytes());
       ASSERT_EQ(chmod(file.c_str(), 0), 0);
@@ -329,6 +343,7 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
                             std::string(test.detail) + "\n");
     }
     expectTerminalRestored(session);
+    if (writer >= 0) close(writer);
     return;
   }
 
@@ -347,6 +362,51 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadTitleFile, ::testing::ValuesIn(kTitleCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Whether the build runs under a sanitizer, whose shadow memory no data limit leaves room for.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
+// A 50 MB line needs no more memory than the screen shows of it: under a
+// data limit of 32 MB the title shows exactly as it does without one.
+TEST(LongTitleLine, IsReadInBoundedMemory) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more than the limit";
+  TempDir dir;
+  dir.writeFile("HMX.TXT", fiftyMegabyteLine() + "\r\n" + crlfLines(titleLines(2, 22)));
+  SessionOptions options{dir.path()};
+  options.limits = {{RLIMIT_DATA, 32u << 20}};
+  PtySession session(options);
+  const std::vector<std::pair<int, std::string>> rows = {
+      {1, fiftyMegabyteRow()}, {2, fiftyMegabyteRow()}, {3, titleLine(2)}, {23, titleLine(22)}};
+  EXPECT_TRUE(session.waitUntil([&] { return rowsShown(session, rows); }, kTitleWait))
+      << session.screenText() << session.standardError();
+  session.signal(SIGTERM);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 128 + SIGTERM) << session.standardError();
+}
+
+// A signal ends the game while it reads a title file of endless zero bytes
+// (a sparse file of 256 GiB): the reader looks at the signal between blocks.
+TEST(EndlessTitleFile, ASignalEndsTheGameWhileItIsRead) {
+  TempDir dir;
+  const auto file = dir.path() / "HMX.TXT";
+  dir.writeFile("HMX.TXT", "");
+  if (truncate(file.c_str(), off_t{256} << 30) != 0) GTEST_SKIP() << "no sparse file of 256 GiB here";
+  PtySession session({dir.path()});
+  ASSERT_TRUE(session.waitForProgram([&] { return session.bytesRead() > (64u << 20); }))
+      << "the game does not read the file";
+  session.signal(SIGTERM);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << "still reading";
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 128 + SIGTERM);
+  expectTerminalRestored(session);
+}
 
 TEST(EveryByteTitle, ShowsTheCodePage437GlyphsOfTheBytes) {
   TempDir dir;

@@ -11,8 +11,8 @@
 namespace hv::e2e {
 
 // Expects the program to have handed the terminal back as it found it: the
-// same modes (echo, canonical input, signals), the cursor shown and the
-// normal screen back.
+// same modes (echo, canonical input, signals) on the output's terminal and
+// the input's, the cursor shown and the normal screen back.
 inline void expectTerminalRestored(const PtySession& session) {
   const termios before = session.initialModes();
   const termios after = session.terminalModes();
@@ -22,6 +22,9 @@ inline void expectTerminalRestored(const PtySession& session) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
+  // And the input's terminal, where it is another one.
+  EXPECT_EQ(session.inputModes().c_lflag, session.initialInputModes().c_lflag);
+  EXPECT_EQ(session.inputModes().c_iflag, session.initialInputModes().c_iflag);
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_FALSE(session.altScreen());
 }

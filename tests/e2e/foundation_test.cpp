@@ -4,8 +4,11 @@
 // leaves the terminal as it was found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,71 @@ TEST_F(EndToEnd, KeysTypedWhileTheTerminalIsTooSmallAreDroppedButF1IsKept) {
   ASSERT_TRUE(status) << session.screenText();
   EXPECT_EQ(status->code, 0);
   expectTerminalRestored(session);
+}
+
+// F1 and Ctrl-C are not held with the other keys while the terminal is too
+// small: F1 ends the game at once, Ctrl-C shows its ending, whose key wait
+// a second Ctrl-C satisfies.
+struct SizeNoticeCase {
+  const char* name;
+  std::string_view key;
+  int status;
+};
+
+void PrintTo(const SizeNoticeCase& test, std::ostream* out) { *out << test.name; }
+
+class AtTheSizeNotice : public EndToEnd, public ::testing::WithParamInterface<SizeNoticeCase> {};
+
+TEST_P(AtTheSizeNotice, TheEndingKeysEndTheGame) {
+  writeTitle(22);
+  PtySession& session = start("xterm-256color", 24);
+  ASSERT_TRUE(session.waitForText("80x25")) << session.screenText();
+  const auto status = pressKeyUntilExit(session, GetParam().key);
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, GetParam().status);
+  expectTerminalRestored(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AtTheSizeNotice,
+                         ::testing::Values(SizeNoticeCase{"F1", "\033OP", 0}, SizeNoticeCase{"CtrlC", "\003", 130}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Insert mode shows its cursor shape (xterm's blinking "very visible" cursor);
+// the normal mode the steady one.
+TEST_F(EndToEnd, InsertModeShowsItsCursorShape) {
+  writeTitle(22);
+  PtySession& session = start();
+  expectLevelScreen(session);
+  EXPECT_FALSE(session.cursorBlinks());
+  session.sendKey(VTERM_KEY_INS);
+  EXPECT_TRUE(session.waitUntil([&] { return session.cursorBlinks(); })) << "no insert cursor";
+  session.sendKey(VTERM_KEY_INS);
+  EXPECT_TRUE(session.waitUntil([&] { return !session.cursorBlinks(); })) << "still the insert cursor";
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
+// A lone Esc erases the answer without ncurses' default second of waiting
+// for the rest of a key sequence. Timed, but with a wide margin: the fastest
+// of three presses must be answered within half a second.
+TEST_F(EndToEnd, EscAnswersWithoutTheLongEscapeDelay) {
+  writeTitle(22);
+  PtySession& session = start();
+  expectLevelScreen(session);
+  const int answerColumn = 26 + static_cast<int>(kLevelPrompt.size());
+  auto fastest = std::chrono::steady_clock::duration::max();
+  for (int press = 0; press < 3; ++press) {
+    session.send("abc");
+    ASSERT_TRUE(session.waitForTextAt(14, answerColumn, "abc")) << session.rowText(14);
+    const auto sent = std::chrono::steady_clock::now();
+    session.send("\033");
+    ASSERT_TRUE(session.waitForTextAt(14, answerColumn, "   ")) << session.rowText(14);
+    fastest = std::min(fastest, std::chrono::steady_clock::now() - sent);
+  }
+  EXPECT_LT(fastest, std::chrono::milliseconds(500));
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
 }
 
 TEST_F(EndToEnd, ACrashStillHandsTheTerminalBack) {

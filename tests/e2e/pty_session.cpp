@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -165,21 +166,37 @@ PtySession::PtySession(const SessionOptions& options)
     throw std::runtime_error("openpty failed");
   }
   tcgetattr(master_, &initialModes_);
+  int inputSlave = slave;
+  inputMaster_ = master_;
+  if (options.separateInput) {
+    if (openpty(&inputMaster_, &inputSlave, nullptr, nullptr, &size) != 0) {
+      close(errFd);
+      throw std::runtime_error("openpty failed");
+    }
+  }
+  tcgetattr(inputMaster_, &initialInputModes_);
   const auto env = childEnvironment(options.term, options.locale, options.environment);
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
     if (options.controllingTerminal) ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, STDIN_FILENO);
+    dup2(inputSlave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (options.closeStandardError) close(STDERR_FILENO);
+    for (const auto& [resource, value] : options.limits) {
+      const rlimit limit{value, value};
+      if (setrlimit(static_cast<__rlimit_resource_t>(resource), &limit) != 0) _exit(125);
+    }
     execGame(options.workDir, env, options.commandPrefix, options.arguments);
   }
   close(slave);
+  if (inputSlave != slave) close(inputSlave);
   close(errFd);
   if (pid_ < 0) throw std::runtime_error("fork failed");
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (inputMaster_ != master_) fcntl(inputMaster_, F_SETFL, fcntl(inputMaster_, F_GETFL) | O_NONBLOCK);
 
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
@@ -198,6 +215,7 @@ PtySession::~PtySession() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
+  if (inputMaster_ >= 0 && inputMaster_ != master_) close(inputMaster_);
   if (master_ >= 0) close(master_);
   if (vterm_ != nullptr) vterm_free(vterm_);
 }
@@ -205,12 +223,12 @@ PtySession::~PtySession() {
 void PtySession::onOutput(const char* bytes, size_t length, void* user) {
   // The emulator's answers and key presses go to the program as typed input.
   auto* self = static_cast<PtySession*>(user);
-  while (length > 0 && self->master_ >= 0) {
-    const ssize_t written = write(self->master_, bytes, length);
+  while (length > 0 && self->inputMaster_ >= 0) {
+    const ssize_t written = write(self->inputMaster_, bytes, length);
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
-        pollfd fd{self->master_, POLLOUT, 0};
+        pollfd fd{self->inputMaster_, POLLOUT, 0};
         poll(&fd, 1, 1000);
         continue;
       }
@@ -224,6 +242,7 @@ void PtySession::onOutput(const char* bytes, size_t length, void* user) {
 int PtySession::onTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<PtySession*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
+  if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlink_ = value->boolean != 0;
   if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = value->boolean != 0;
   if (prop == VTERM_PROP_TITLE || prop == VTERM_PROP_ICONNAME) self->titleSet_ = true;
   return 1;
@@ -265,6 +284,15 @@ bool PtySession::waitUntil(const std::function<bool()>& condition, std::chrono::
 
 bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds timeout) {
   return waitUntil([&] { return screenText().find(text) != std::string::npos; }, timeout);
+}
+
+bool PtySession::waitForProgram(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return condition();
+    if (!pump(10)) std::this_thread::sleep_for(10ms);
+  }
 }
 
 bool PtySession::waitForTextAt(int row, int column, std::string_view text,
@@ -343,6 +371,37 @@ std::optional<std::chrono::microseconds> PtySession::cpuTimeSoFar() const {
   return std::chrono::microseconds((userTicks + systemTicks) * 1'000'000 / ticksPerSecond);
 }
 
+std::vector<ThreadInfo> PtySession::threads() const {
+  std::vector<ThreadInfo> result;
+  if (exitStatus_) return result;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+    ThreadInfo thread{std::stoi(entry.path().filename().string()), {}, 0};
+    std::ifstream(entry.path() / "comm") >> thread.name;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:")) thread.switches = std::stol(line.substr(24));
+    }
+    result.push_back(thread);
+  }
+  return result;
+}
+
+std::uint64_t PtySession::bytesRead() const {
+  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+  for (std::string name; io >> name;) {
+    std::uint64_t value = 0;
+    io >> value;
+    if (name == "rchar:") return value;
+  }
+  return 0;
+}
+
+void PtySession::signalThread(int tid, int signalNumber) {
+  if (!exitStatus_) syscall(SYS_tgkill, pid_, tid, signalNumber);
+}
+
 std::pair<int, int> PtySession::cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
@@ -367,8 +426,10 @@ void PtySession::signal(int signalNumber) {
 }
 
 void PtySession::hangUp() {
+  if (inputMaster_ != master_) close(inputMaster_);
   close(master_);
   master_ = -1;
+  inputMaster_ = -1;
   outputEnded_ = true;
 }
 
@@ -401,6 +462,12 @@ std::optional<ExitStatus> PtySession::waitForExit(std::chrono::milliseconds time
 termios PtySession::terminalModes() const {
   termios modes{};
   tcgetattr(master_, &modes);
+  return modes;
+}
+
+termios PtySession::inputModes() const {
+  termios modes{};
+  tcgetattr(inputMaster_, &modes);
   return modes;
 }
 

@@ -5,6 +5,7 @@
 // terminal modes the program left behind.
 #pragma once
 
+#include <sys/resource.h>
 #include <termios.h>
 #include <vterm.h>
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hv::e2e {
@@ -65,6 +67,19 @@ struct SessionOptions {
   std::vector<std::string> environment = {};
   // The program's arguments.
   std::vector<std::string> arguments = {};
+  // Resource limits set for the program (RLIMIT_NOFILE and the like, with their soft and hard value).
+  std::vector<std::pair<int, rlim_t>> limits = {};
+  // Whether standard input is a pseudo-terminal of its own, apart from the output's.
+  bool separateInput = false;
+  // Whether the program starts with standard error closed (2>&-).
+  bool closeStandardError = false;
+};
+
+// One thread of the program: its id and its name.
+struct ThreadInfo {
+  int tid;
+  std::string name;
+  long switches;  // voluntary context switches: how often it went to sleep
 };
 
 class PtySession {
@@ -83,6 +98,9 @@ class PtySession {
   bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLongWait);
   // Waits until the cursor is shown at (row, column), 1-based.
   bool waitForCursor(int row, int column, std::chrono::milliseconds timeout = kLongWait);
+  // Waits until a condition on the running program (its threads, its reads)
+  // holds, looking every 10 ms while reading its output; false at the time-out.
+  bool waitForProgram(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLongWait);
   // The text of a row (1-based), as UTF-8, blanks included, all columns.
   std::string rowText(int row) const;
   // The whole screen, rows joined by line feeds.
@@ -90,6 +108,8 @@ class PtySession {
   // The cursor position, 1-based (row, column).
   std::pair<int, int> cursor() const;
   bool cursorVisible() const { return cursorVisible_; }
+  // Whether the cursor blinks (the "very visible" cursor of insert mode on xterm).
+  bool cursorBlinks() const { return cursorBlink_; }
   bool altScreen() const { return altScreen_; }
   // One cell of the screen, (row, column) 1-based: its characters and attributes.
   VTermScreenCell cell(int row, int column) const;
@@ -101,6 +121,13 @@ class PtySession {
   bool titleSet() const { return titleSet_; }
   // The processor time the program has used so far (clock-tick resolution); nothing once it is reaped.
   std::optional<std::chrono::microseconds> cpuTimeSoFar() const;
+  // The program's threads as they are now; empty once it is reaped.
+  std::vector<ThreadInfo> threads() const;
+  // The bytes the program has read so far (all descriptors), or 0.
+  std::uint64_t bytesRead() const;
+  // Sends a signal to one thread of the program.
+  void signalThread(int tid, int signalNumber);
+  int pid() const { return pid_; }
 
   // Types bytes as the keyboard would.
   void send(std::string_view bytes);
@@ -123,6 +150,9 @@ class PtySession {
   termios terminalModes() const;
   // The terminal modes before the program started.
   const termios& initialModes() const { return initialModes_; }
+  // The same for the input terminal (the output's own unless separateInput).
+  termios inputModes() const;
+  const termios& initialInputModes() const { return initialInputModes_; }
   // Everything the program wrote to standard error.
   std::string standardError() const;
 
@@ -134,6 +164,7 @@ class PtySession {
   static int onBell(void* user);
 
   int master_ = -1;
+  int inputMaster_ = -1;  // where keys are typed: master_ unless separateInput
   int pid_ = -1;
   bool outputEnded_ = false;
   std::optional<ExitStatus> exitStatus_;
@@ -144,10 +175,12 @@ class PtySession {
   int rows_;
   int columns_;
   bool cursorVisible_ = true;
+  bool cursorBlink_ = false;
   bool altScreen_ = false;
   bool titleSet_ = false;
   int bells_ = 0;
   termios initialModes_{};
+  termios initialInputModes_{};
 };
 
 // How a run without a terminal ended, and what it wrote.

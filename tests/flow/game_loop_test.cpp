@@ -60,10 +60,13 @@ TEST(GameLoop, AnEmptyTitleLineIsAnEmptyRowAndCountsAsALine) {
 
 TEST(GameLoop, AMissingTitleFileIsAFatalReport) {
   GameHarness h(std::nullopt);
+  const std::filesystem::path shipped = h.folder / "shipped";
+  h.console.setFoldersLookedIn({h.folder, shipped});
   h.terminal.pressAfter(std::chrono::seconds(1), Key::character('k'));
   const ProgramEnd end = h.run();
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.message, "HMX.TXT: File not found (looked in " + std::filesystem::canonical(h.folder).string() + ")");
+  EXPECT_EQ(end.message,
+            "HMX.TXT: File not found (looked in " + h.folder.string() + " and " + shipped.string() + ")");
   EXPECT_EQ(h.row(2), "File not found in openInputFile");
   EXPECT_EQ(h.row(3), "");
   EXPECT_EQ(h.row(4), "Hit any key to return to system");
@@ -87,6 +90,17 @@ TEST(GameLoop, AShortTitleFileShowsItsLinesThenTheReport) {
   EXPECT_EQ(h.row(23), "Hit any key to return to system");
   EXPECT_EQ(h.console.screen().cursorRow(), 24);
   EXPECT_TRUE(h.audio.scheduled.empty());
+}
+
+// The report waits a short moment before it takes a key: a key typed then is
+// discarded, and the next one ends the program.
+TEST(GameLoop, AKeyTypedJustAfterTheReportShowsIsDiscarded) {
+  GameHarness h(std::nullopt);
+  h.terminal.typeAfter(std::chrono::milliseconds(200), "a").pressAfter(std::chrono::seconds(2), Key::character('k'));
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, 1);
+  EXPECT_NEAR(h.seconds(), 2.2, 1e-9);
+  EXPECT_EQ(h.terminal.keysLeft(), 0u);
 }
 
 TEST(GameLoop, KeysTypedBeforeTheReportDoNotEndIt) {

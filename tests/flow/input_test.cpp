@@ -234,8 +234,21 @@ TEST_F(ConsoleFlow, ThePauseEndsAtAKeyWhichStaysForTheNextRead) {
 TEST_F(ConsoleFlow, ThePauseLasts18TicksWithoutAKey) {
   terminal.typeAfter(0ns, "early").pressAfter(5s, Key::character('q'));
   sound.pauseSeconds(1);
-  EXPECT_EQ(terminal.now(), Time{} + 18 * kTick);
+  // 18 ticks of the PC timer, 65536 / 1193182 s each.
+  EXPECT_NEAR(std::chrono::duration<double>(terminal.now()).count(), 18 * 65536.0 / 1193182.0, 1e-6);
   EXPECT_EQ(console.pollKey(), "e");
+}
+
+// Keys typed before the pause, still in the terminal when it starts, do not
+// end it: the pause reads them first. (Each read of the terminal takes a
+// moment here, so they would otherwise arrive after the pause began.)
+TEST_F(ConsoleFlow, KeysWaitingInTheTerminalWhenThePauseStartsDoNotEndIt) {
+  terminal.readLatency = 1ms;
+  terminal.typeAfter(0ns, "ab").pressAfter(5s, Key::character('q'));
+  const Time start = terminal.now();
+  sound.pauseSeconds(1);
+  EXPECT_GE(terminal.now() - start, 18 * kTick);
+  EXPECT_EQ(console.pollKey(), "a");
 }
 
 TEST_F(ConsoleFlow, F1EndsThePauseAtOnce) {
@@ -290,6 +303,18 @@ TEST_P(IllegalSounds, StopTheProgram) {
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(end.message.rfind("Illegal function call in play", 0), 0u) << end.message;
   EXPECT_TRUE(audio.scheduled.empty());
+}
+
+// The edges of the legal ranges sound.
+TEST_F(ConsoleFlow, TheLowestAndHighestFrequenciesAndTheLongestToneAreLegal) {
+  sound.playTone(37, 1);
+  sound.playTone(32767, 1);
+  sound.playTone(440, 65535);
+  const auto tones = audio.tones();
+  ASSERT_EQ(tones.size(), 3u);
+  EXPECT_EQ(tones[0].element, (SoundElement{37, 22}));
+  EXPECT_EQ(tones[1].element, (SoundElement{32767, 22}));
+  EXPECT_EQ(tones[2].element, (SoundElement{440, 65535}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IllegalSounds,

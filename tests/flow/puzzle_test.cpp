@@ -183,6 +183,20 @@ TEST_F(Puzzle, ALongSelectionWrapsPieceByPiece) {
   EXPECT_EQ(miss.screen.rowText(21), selection + "'S. " + std::string(16, ' '));
 }
 
+// After a miss the erase of row 20 covers columns 28 to 66, no more and no
+// less: of a message that runs to column 68, its last two characters stay.
+TEST_F(Puzzle, TheMissMessageIsErasedFromColumn28To66) {
+  start(1, 1);
+  letter(std::string(18, 'Q'));  // "OOPS, THERE ARE NO " + 18 + "'S. " ends in column 68
+  h.terminal.type(" ");
+  finish();
+  const auto& miss = frameShowing(22, kSpaceBar);
+  EXPECT_EQ(cells(miss.screen, 20, 65, 4), "'S. ");
+  // The menu is back; its prompt takes columns 28 to 42 again.
+  const Screen& after = h.terminal.lastFrameShowing(18, "A. SELECT A LETTER")->screen;
+  EXPECT_EQ(cells(after, 20, 43, 26), std::string(24, ' ') + ". ");
+}
+
 TEST_F(Puzzle, RefusedActionAnswersRingTheBellAndAskAgainInPlace) {
   start(1, 1);
   h.terminal.type("\r").type("AB\r").type("A.\r").type("1\r").type("CCCCCCCCCCCC\r").type("b\r");

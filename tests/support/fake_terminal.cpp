@@ -89,6 +89,7 @@ bool FakeTerminal::deliverDue(std::vector<Key>& keys, bool asked) {
 
 void FakeTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
   if (onWait) onWait();
+  now_ += readLatency;
   const bool asked = !deadline;
   if (deliverDue(keys, asked) || pendingSignal() != 0) return;
   if (deadline && *deadline <= now_) return;

@@ -60,6 +60,10 @@ class FakeTerminal final : public Terminal, public Clock {
   std::vector<Time> bells;  // when the bell sounded
   int presents = 0;         // how often a changed screen was shown
   bool textScreen = true;   // what textScreenAvailable answers
+  // How long each read of the terminal takes on the clock (none by default):
+  // keys typed before a read then arrive after the moment it began, as on a
+  // real terminal.
+  Duration readLatency{};
   std::function<void()> onWait;  // called first thing each time the game waits, when set
 
  private:

@@ -1,9 +1,13 @@
 // Tests of the title-file reader over small files in a temporary folder: the
-// line rules, line ends split across two 64 KiB blocks, and the failures to
-// open or read.
+// line rules, line ends split across two blocks, long lines kept by their
+// last rows, what is not a regular file, the failures to open or read, and
+// a read stopped between blocks.
 #include "console/title_file.h"
 
+#include "console/screen.h"
+
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +20,7 @@
 namespace hv {
 namespace {
 
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = TitleFile::kBlockSize;
 
 class TitleFileTest : public ::testing::Test {
  protected:
@@ -92,9 +96,91 @@ TEST_F(TitleFileTest, LineEndsAcrossBlocks) {
   EXPECT_EQ(readAll(x + "\n\ry\r"), (Lines{x + "\n\ry"}));
   // A carriage return at the start of a block.
   EXPECT_EQ(readAll(x + "x\r\nc"), (Lines{x + "x", "c"}));
-  // A line longer than three blocks comes back whole.
-  const std::string longLine(3 * kBlock + 17, 'L');
+  // A line longer than a block, yet short of the longest kept, comes back whole.
+  const std::string longLine(TitleFile::kLongestKept - 1, 'L');
+  static_assert(TitleFile::kLongestKept > kBlock + 1);
   EXPECT_EQ(readAll(longLine + "\r\nend"), (Lines{longLine, "end"}));
+}
+
+// A longer line keeps its last rows, at least 24 of 80 characters, cut on a
+// row boundary of the whole line, so it shows as the whole line would; its
+// length is kept.
+TEST_F(TitleFileTest, ALongLineKeepsItsLastRows) {
+  for (const std::size_t length : {TitleFile::kLongestKept, TitleFile::kLongestKept + 79, std::size_t{50'000'017}}) {
+    std::string line(length, ' ');
+    for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('A' + i % 80 % 26 + i / 80 % 2);
+    TitleFile file;
+    ASSERT_TRUE(file.open(write(line + "\r\nnext\r")));
+    std::string read;
+    ASSERT_EQ(file.readLine(read), TitleFile::Status::Ok);
+    EXPECT_EQ(file.lineLength(), length);
+    EXPECT_GE(read.size(), 24u * 80);
+    EXPECT_LT(read.size(), TitleFile::kLongestKept);
+    EXPECT_EQ((length - read.size()) % 80, 0u) << length;
+    EXPECT_EQ(read, line.substr(length - read.size())) << length;
+    ASSERT_EQ(file.readLine(read), TitleFile::Status::Ok);
+    EXPECT_EQ(read, "next");
+    EXPECT_EQ(file.lineLength(), 4u);
+  }
+}
+
+// What the reader keeps of a long line leaves the screen exactly as the
+// whole line does, wherever the cursor stands when it is printed.
+TEST_F(TitleFileTest, TheKeptRowsShowAsTheWholeLine) {
+  for (const std::size_t length : {std::size_t{6000}, std::size_t{9999}, std::size_t{12'345}}) {
+    for (const int column : {1, 2, 41, 80, 81}) {
+      std::string line(length, ' ');
+      for (std::size_t i = 0; i < length; ++i) line[i] = static_cast<char>(33 + i % 7 + i / 80 % 50);
+      TitleFile file;
+      ASSERT_TRUE(file.open(write(line + "\r")));
+      std::string kept;
+      ASSERT_EQ(file.readLine(kept), TitleFile::Status::Ok);
+      ASSERT_LT(kept.size(), line.size());
+      Screen whole;
+      Screen shown;
+      for (Screen* screen : {&whole, &shown}) {
+        for (int row = 1; row <= 25; ++row) {
+          screen->moveCursor(row, 1);
+          screen->printText("ROW " + std::to_string(row), false);
+        }
+        screen->moveCursor(10, column);
+      }
+      whole.printText(line, true);
+      shown.printText(kept, true);
+      for (int row = 1; row <= 25; ++row) EXPECT_EQ(shown.rowText(row), whole.rowText(row)) << length << " " << row;
+      EXPECT_EQ(shown.cursorRow(), whole.cursorRow());
+      EXPECT_EQ(shown.cursorColumn(), whole.cursorColumn());
+    }
+  }
+}
+
+TEST_F(TitleFileTest, WhatIsNotARegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((folder_ + "/fifo").c_str(), 0600), 0);
+  const int writer = open((folder_ + "/fifo").c_str(), O_RDWR | O_NONBLOCK);
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  for (const Case& c : {Case{"/dev/zero", "Bad file mode"}, Case{folder_ + "/fifo", "Bad file mode"},
+                        Case{folder_, "Is a directory"}}) {
+    TitleFile file;
+    EXPECT_FALSE(file.open(c.path)) << c.path;
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.error(), c.error) << c.path;
+  }
+  close(writer);
+}
+
+// Asked between blocks, the interruption stops the read of a long line.
+TEST_F(TitleFileTest, AnInterruptionStopsTheReadBetweenBlocks) {
+  int asked = 0;
+  TitleFile file([&] { return ++asked > 3; });
+  ASSERT_TRUE(file.open(write(std::string(10 * kBlock, 'x') + "\r")));
+  std::string line;
+  EXPECT_EQ(file.readLine(line), TitleFile::Status::Interrupted);
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(file.lineLength(), 3 * kBlock);
+  EXPECT_EQ(file.readLine(line), TitleFile::Status::Interrupted);
 }
 
 TEST_F(TitleFileTest, MissingFileIsFileNotFound) {
@@ -102,14 +188,6 @@ TEST_F(TitleFileTest, MissingFileIsFileNotFound) {
   EXPECT_FALSE(file.open(folder_ + "/HMX.TXT"));
   EXPECT_FALSE(file.isOpen());
   EXPECT_EQ(file.error(), "File not found");
-}
-
-TEST_F(TitleFileTest, DirectoryFailsAtTheFirstRead) {
-  TitleFile file;
-  ASSERT_TRUE(file.open(folder_));
-  std::string line;
-  EXPECT_EQ(file.readLine(line), TitleFile::Status::Error);
-  EXPECT_EQ(file.error(), "Is a directory");
 }
 
 TEST_F(TitleFileTest, UnreadableFileGivesTheSystemsReason) {

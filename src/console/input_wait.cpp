@@ -1,0 +1,120 @@
+// The terminal's wait in poll(). Each pass first reads what the input
+// already holds (ncurses keeps bytes poll() cannot see), then blocks. What
+// keeps a broken descriptor from turning the wait into a spin:
+// - the self-pipe readable yet empty, or failing, is no longer polled (a
+//   signal still ends the wait: poll() returns with EINTR);
+// - the timer failing, or going off before the clock says the deadline has
+//   come, is replaced by poll()'s own time-out;
+// - the input readable with no byte waiting is its end (a terminal that hung
+//   up), and so is an input that twice in a row polls readable yet gives
+//   nothing where the number of waiting bytes cannot be asked.
+#include "console/input_wait.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+
+#include "console/signals.h"
+
+namespace hv {
+
+namespace {
+
+// How many passes in a row the input may poll readable and yet give nothing
+// before it counts as ended, where the bytes waiting cannot be counted.
+constexpr int kEmptyReadsForHangUp = 2;
+
+}  // namespace
+
+InputWait::InputWait(int inputFd, int wakeFd, const Clock& clock)
+    : inputFd_(inputFd), wakeFd_(wakeFd), clock_(clock),
+      timerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+
+InputWait::~InputWait() {
+  if (timerFd_ >= 0) close(timerFd_);
+}
+
+InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::function<bool()>& readInput) {
+  int emptyReads = 0;
+  for (;;) {
+    if (readInput()) return Outcome::Input;
+    if (pendingSignal() != 0) return Outcome::Signal;
+
+    int timeoutMs = -1;
+    bool timerArmed = false;
+    if (deadline) {
+      const Duration left = *deadline - clock_.now();
+      if (left <= Duration::zero()) return Outcome::Deadline;
+      timerArmed = armTimer(*deadline);
+      if (!timerArmed) {
+        // Rounded up, so the wait never ends before the deadline and spins.
+        const auto ms = (left.count() + 999'999) / 1'000'000;
+        timeoutMs = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+      }
+    }
+    pollfd fds[3] = {{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {timerArmed ? timerFd_ : -1, POLLIN, 0}};
+    const int ready = poll(fds, 3, timeoutMs);
+    if (ready < 0) {
+      // A resize (SIGWINCH) or a recorded signal: the next pass sees it.
+      if (errno == EINTR) continue;
+      return Outcome::HungUp;
+    }
+    if (ready == 0) return Outcome::Deadline;
+
+    if (fds[2].revents != 0) {
+      std::uint64_t expirations = 0;
+      const bool readable = read(timerFd_, &expirations, sizeof expirations) == sizeof expirations;
+      if (clock_.now() >= *deadline) return Outcome::Deadline;
+      if (readable || errno != EAGAIN) {
+        // Gone off early or broken: from now on poll()'s time-out keeps the deadline.
+        close(timerFd_);
+        timerFd_ = -1;
+      }
+    }
+    if (fds[1].revents != 0 && !drainWakeFd()) wakeFd_ = -1;
+
+    const short inputEvents = fds[0].revents;
+    if ((inputEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      readInput();
+      return Outcome::HungUp;
+    }
+    if ((inputEvents & POLLIN) != 0) {
+      int waiting = 0;
+      // Readable with nothing to read: the end of the input.
+      if (ioctl(inputFd_, FIONREAD, &waiting) == 0 && waiting == 0) return Outcome::HungUp;
+      if (readInput()) return Outcome::Input;
+      if (++emptyReads >= kEmptyReadsForHangUp) return Outcome::HungUp;
+    }
+  }
+}
+
+bool InputWait::armTimer(Time deadline) {
+  if (timerFd_ < 0) return false;
+  // The deadline is an absolute time of the timer's clock, CLOCK_MONOTONIC.
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(deadline.count() / 1'000'000'000);
+  when.it_value.tv_nsec = static_cast<long>(deadline.count() % 1'000'000'000);
+  return timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
+}
+
+bool InputWait::drainWakeFd() {
+  char buffer[64];
+  bool gotAny = false;
+  for (;;) {
+    const ssize_t got = read(wakeFd_, buffer, sizeof buffer);
+    if (got > 0) {
+      gotAny = true;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    return gotAny;
+  }
+}
+
+}  // namespace hv

@@ -1,0 +1,56 @@
+// The terminal's wait: blocks in poll() on the terminal's input, the signal
+// self-pipe and a deadline timer together, until input, a recorded signal,
+// the deadline or the end of the input. No pass of the wait goes around
+// without blocking: a descriptor that keeps reporting readiness without
+// giving anything is either not polled again (the self-pipe, the timer) or
+// ends the input as a hang-up (the terminal's input).
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "console/clock.h"
+
+namespace hv {
+
+class InputWait {
+ public:
+  enum class Outcome {
+    Input,     // the input gave something
+    Signal,    // a signal is recorded
+    Deadline,  // the deadline has passed
+    HungUp,    // the input has ended or failed: the terminal is gone
+  };
+
+  // Waits on `inputFd` and `wakeFd` (the self-pipe's read end, or -1) by
+  // `clock`, which must count CLOCK_MONOTONIC for the deadline timer.
+  InputWait(int inputFd, int wakeFd, const Clock& clock);
+  ~InputWait();
+  InputWait(const InputWait&) = delete;
+  InputWait& operator=(const InputWait&) = delete;
+
+  // Blocks until `readInput` (which reads what the input holds without
+  // waiting, and says whether it gave anything) gives something, a signal is
+  // recorded, the deadline passes (no deadline: no time limit) or the input
+  // ends. A deadline at or before now only reads what is already waiting.
+  Outcome wait(std::optional<Time> deadline, const std::function<bool()>& readInput);
+
+  // Whether the self-pipe and the deadline timer are still polled.
+  bool pollsWakeFd() const { return wakeFd_ >= 0; }
+  bool usesTimer() const { return timerFd_ >= 0; }
+
+ private:
+  // Sets the timer to go off at `deadline`; false where it cannot.
+  bool armTimer(Time deadline);
+  // Empties the self-pipe; false when it was readable yet gave nothing.
+  bool drainWakeFd();
+
+  int inputFd_;
+  int wakeFd_;
+  const Clock& clock_;
+  // A timer that wakes the wait at its deadline to the microsecond; poll()'s
+  // own time-out may run late by a thousandth of its length.
+  int timerFd_;
+};
+
+}  // namespace hv

@@ -1,0 +1,306 @@
+// End-to-end tests of the faults a hostile world brings, each injected into
+// the real binary: a sound server that stops answering or dies while the
+// intro tune plays, a crash in the audio thread, every signal that would end
+// the process, standard error closed, too few file descriptors and too
+// little memory for the audio thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "expectations.h"
+#include "pty_session.h"
+#include "sound_server.h"
+
+namespace hv::e2e {
+namespace {
+
+constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
+constexpr std::string_view kActionPrompt = "SELECT ACTION: ";
+constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+// The thread libpulse runs for the ALSA plugin: it exists while the device is open.
+constexpr std::string_view kPulseThread = "threaded-ml";
+constexpr std::string_view kAudioThread = "hv-audio";
+
+// A title line that no other line contains.
+std::string titleLine(int number) {
+  char text[64];
+  std::snprintf(text, sizeof text, "TITLE LINE %02d OF THE TEST FILE", number);
+  return text;
+}
+
+// The 22 lines of a plain title file.
+std::string plainTitle() {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 22; ++n) lines.push_back(titleLine(n));
+  return crlfLines(lines);
+}
+
+// The program's thread of that name, if it runs.
+std::optional<ThreadInfo> threadNamed(const PtySession& session, std::string_view name) {
+  for (const ThreadInfo& thread : session.threads()) {
+    if (thread.name == name) return thread;
+  }
+  return std::nullopt;
+}
+
+// Presses a key until the program ends: keys typed during the report's short moment are discarded.
+std::optional<ExitStatus> pressKeyUntilExit(PtySession& session, std::string_view key = "x") {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    session.send(key);
+    if (auto status = session.waitForExit(std::chrono::milliseconds(500))) return status;
+  }
+  return std::nullopt;
+}
+
+// Whether the build runs under a sanitizer, whose shadow memory no address-space limit leaves room for.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
+// A game playing its intro tune into a private sound server.
+class WithSoundServer : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.ready()) << server_.problem(); }
+
+  // Starts the game with its sound sent to the server, and waits until the
+  // title shows and the device is open (the tune is sounding).
+  PtySession& startPlaying(SessionOptions options = {}) {
+    dir_.writeFile("HMX.TXT", plainTitle());
+    options.workDir = dir_.path();
+    options.environment.push_back(server_.alsaConfiguration());
+    session_.emplace(options);
+    EXPECT_TRUE(session_->waitForText(titleLine(22))) << session_->screenText();
+    EXPECT_TRUE(session_->waitForProgram([&] { return threadNamed(*session_, kPulseThread).has_value(); }))
+        << "the sound device never opened";
+    return *session_;
+  }
+
+  SoundServer server_;
+  TempDir dir_;
+  std::optional<PtySession> session_;
+};
+
+// Ways to end the game once the sound server has stopped answering.
+struct FrozenCase {
+  const char* name;
+  enum class Ending { F1DuringTheTune, SigtermDuringTheTune, CtrlCAtTheLevelPrompt } ending;
+  int status;
+  std::string_view message;
+};
+
+void PrintTo(const FrozenCase& test, std::ostream* out) { *out << test.name; }
+
+class FrozenSoundServer : public WithSoundServer, public ::testing::WithParamInterface<FrozenCase> {};
+
+// The game never waits on the audio thread, stuck in the library, without a
+// bound: the tune's timing goes on, and each ending ends the program with
+// its own status, the terminal restored.
+TEST_P(FrozenSoundServer, EndsTheGameAsUsual) {
+  const FrozenCase& test = GetParam();
+  PtySession& session = startPlaying();
+  server_.freeze();
+  switch (test.ending) {
+    case FrozenCase::Ending::F1DuringTheTune: session.sendFunctionKey(1); break;
+    case FrozenCase::Ending::SigtermDuringTheTune: session.signal(SIGTERM); break;
+    case FrozenCase::Ending::CtrlCAtTheLevelPrompt:
+      ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+      session.send("\003");
+      ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
+      break;
+  }
+  const auto status = test.ending == FrozenCase::Ending::CtrlCAtTheLevelPrompt ? pressKeyUntilExit(session)
+                                                                                : session.waitForExit();
+  ASSERT_TRUE(status) << "still running; " << session.screenText();
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, test.status);
+  EXPECT_EQ(session.standardError(), test.message);
+  expectTerminalRestored(session);
+}
+
+const FrozenCase kFrozenCases[] = {
+    {"F1DuringTheTune", FrozenCase::Ending::F1DuringTheTune, 0, ""},
+    {"SigtermDuringTheTune", FrozenCase::Ending::SigtermDuringTheTune, 128 + SIGTERM,
+     "hiddenverse: ended by signal TERM\n"},
+    {"CtrlCAtTheLevelPrompt", FrozenCase::Ending::CtrlCAtTheLevelPrompt, 130, "hiddenverse: break\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, FrozenSoundServer, ::testing::ValuesIn(kFrozenCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+using LiveSoundServer = WithSoundServer;
+
+// The end of the program cuts the sound off: the device's buffer is dropped,
+// and the program does not wait for the tune, nine seconds of which are left.
+TEST_F(LiveSoundServer, ASignalDuringTheTuneEndsTheProgramAtOnce) {
+  PtySession& session = startPlaying();
+  session.signal(SIGTERM);
+  const auto status = session.waitForExit(std::chrono::seconds(5));
+  ASSERT_TRUE(status) << "still running five seconds later";
+  EXPECT_EQ(status->code, 128 + SIGTERM);
+  expectTerminalRestored(session);
+}
+
+// The whole sound path once, start to end: the tune, the device closing
+// after its idle seconds at the level prompt, and F1.
+TEST_F(LiveSoundServer, TheTunePlaysAndTheDeviceClosesAtThePrompt) {
+  PtySession& session = startPlaying();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  EXPECT_TRUE(session.waitForProgram([&] { return !threadNamed(session, kPulseThread); }))
+      << "the device is still open";
+  expectQuitWithF1(session);
+  expectTerminalRestored(session);
+}
+
+using DeadSoundServer = WithSoundServer;
+
+// The output notices the dead device and goes silent: nothing spins and no
+// thread but the game's own wakes up while the game goes on.
+TEST_F(DeadSoundServer, LeavesTheGameQuiet) {
+  PtySession& session = startPlaying();
+  const auto cpuBefore = session.cpuTimeSoFar();
+  ASSERT_TRUE(cpuBefore);
+  server_.kill();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  const auto cpuAtPrompt = session.cpuTimeSoFar();
+  ASSERT_TRUE(cpuAtPrompt);
+  // Eight seconds of the tune were left: a spin would have used them all.
+  EXPECT_LT(*cpuAtPrompt - *cpuBefore, std::chrono::milliseconds(1000));
+
+  std::map<int, long> before;
+  for (const ThreadInfo& thread : session.threads()) before[thread.tid] = thread.switches;
+  session.send("1\r");
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+  for (const ThreadInfo& thread : session.threads()) {
+    if (thread.tid == session.pid() || !before.contains(thread.tid)) continue;
+    EXPECT_LE(thread.switches - before[thread.tid], 2) << thread.name << " woke up";
+  }
+  session.sendFunctionKey(1);
+  session.send("a\r");
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_EQ(status->code, 0);
+}
+
+// A crash in the game thread or the audio thread hands back every terminal
+// the game changed: here standard input is a terminal of its own, apart
+// from the output's (whose modes ncurses changes).
+class AudioThreadCrash : public WithSoundServer, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AudioThreadCrash, HandsBothTerminalsBack) {
+  SessionOptions options;
+  options.separateInput = true;
+  PtySession& session = startPlaying(options);
+  const std::string_view name = GetParam();
+  const auto thread = name == "game" ? ThreadInfo{session.pid(), "", 0} : threadNamed(session, name);
+  ASSERT_TRUE(thread) << "no thread " << name;
+  session.signalThread(thread->tid, SIGSEGV);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_FALSE(status->exited);
+  EXPECT_EQ(status->signal, SIGSEGV);
+  expectTerminalRestored(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, AudioThreadCrash, ::testing::Values("game", kAudioThread.data()),
+                         [](const auto& test) {
+                           return std::string(test.param) == "game" ? std::string("GameThread")
+                                                                    : std::string("AudioThread");
+                         });
+
+// Every signal whose default action ends the process ends the game with the
+// terminal restored and status 128 + n.
+class EveryEndingSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryEndingSignal, EndsTheGameDuringTheTitle) {
+  TempDir dir;
+  dir.writeFile("HMX.TXT", plainTitle());
+  PtySession session({dir.path()});
+  ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
+  session.signal(GetParam());
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 128 + GetParam());
+  EXPECT_TRUE(session.standardError().starts_with("hiddenverse: ended by signal ")) << session.standardError();
+  expectTerminalRestored(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EveryEndingSignal,
+                         ::testing::Values(SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
+                                           SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX),
+                         [](const auto& test) {
+                           const char* name = sigabbrev_np(test.param);
+                           return name != nullptr ? std::string(name) : "RT" + std::to_string(test.param);
+                         });
+
+// Started with standard error closed, the game takes none of the three
+// standard descriptors for a file of its own and never spins.
+TEST(ClosedStandardError, TheGameRunsAsUsualWithoutSpinning) {
+  TempDir dir;
+  dir.writeFile("HMX.TXT", plainTitle());
+  SessionOptions options{dir.path()};
+  options.closeStandardError = true;
+  PtySession session(options);
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  const auto cpu = session.cpuTimeSoFar();
+  ASSERT_TRUE(cpu);
+  // The intro tune took ten seconds of waiting; a spin would have used them.
+  EXPECT_LT(*cpu, std::chrono::seconds(2));
+  session.sendFunctionKey(1);
+  session.send("1\r");
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+  expectTerminalRestored(session);
+}
+
+// With too few file descriptors the game says so, and does not blame the terminal type.
+TEST(TooFewFileDescriptors, AreReportedAsSuchWithStatusTwo) {
+  // UBSan probes memory through a pipe of its own, and with no descriptor
+  // left reports a type error of its own making.
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own";
+  TempDir dir;
+  dir.writeFile("HMX.TXT", plainTitle());
+  SessionOptions options{dir.path()};
+  options.limits = {{RLIMIT_NOFILE, 5}};
+  PtySession session(options);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 2);
+  EXPECT_EQ(session.standardError(), "hiddenverse: Too many open files\n");
+  expectTerminalRestored(session);
+}
+
+// Where the audio thread cannot be created (an address space too small for
+// its stack), the game plays in silence on the same schedule: the level
+// screen comes when the ten-second intro tune would have ended.
+TEST(NoRoomForTheAudioThread, TheGamePlaysInSilenceWithTheSameTiming) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
+  TempDir dir;
+  dir.writeFile("HMX.TXT", plainTitle());
+  SessionOptions options{dir.path()};
+  // The game needs about 5 MB of address space; the thread's stack alone is 8 MB.
+  options.limits = {{RLIMIT_STACK, 8u << 20}, {RLIMIT_AS, 10u << 20}};
+  PtySession session(options);
+  ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText() << session.standardError();
+  const auto titleShown = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  // The tune holds the game for 9.9375 s from its start, just after the title.
+  EXPECT_GE(std::chrono::steady_clock::now() - titleShown, std::chrono::milliseconds(9500));
+  expectQuitWithF1(session);
+  expectTerminalRestored(session);
+}
+
+}  // namespace
+}  // namespace hv::e2e

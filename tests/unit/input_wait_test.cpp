@@ -1,0 +1,110 @@
+// The terminal's wait over descriptors that misbehave: an input that polls
+// readable with nothing to read is its end, at once or on the second pass
+// where the bytes waiting cannot be counted; a self-pipe that polls readable
+// yet gives nothing is no longer polled, so the wait blocks until its
+// deadline instead of going around and around.
+#include "console/input_wait.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "console/signals.h"
+
+namespace hv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A descriptor closed at the end of the test.
+struct Fd {
+  explicit Fd(int value) : fd(value) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+};
+
+class InputWaitTest : public ::testing::Test {
+ protected:
+  InputWaitTest() { clearPendingSignal(); }
+  ~InputWaitTest() override { clearPendingSignal(); }
+
+  // Waits on `input` (and `wake`) and counts how often the input was read.
+  InputWait::Outcome waitOn(int input, int wake, std::optional<Time> deadline) {
+    InputWait wait(input, wake, clock_);
+    const auto outcome = wait.wait(deadline, [&] {
+      ++reads_;
+      return false;
+    });
+    wakePolled_ = wait.pollsWakeFd();
+    return outcome;
+  }
+
+  SteadyClock clock_;
+  int reads_ = 0;
+  bool wakePolled_ = true;
+};
+
+TEST_F(InputWaitTest, AnInputReadableWithNothingToReadHasEnded) {
+  // A socket whose other side will send nothing more: readable, no byte waiting.
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Fd ours(pair[0]);
+  Fd theirs(pair[1]);
+  ASSERT_EQ(shutdown(theirs.fd, SHUT_WR), 0);
+  // The deadline only keeps a failing test from waiting for ever.
+  EXPECT_EQ(waitOn(ours.fd, -1, clock_.now() + 5s), InputWait::Outcome::HungUp);
+  EXPECT_EQ(reads_, 1);
+}
+
+TEST_F(InputWaitTest, AnInputThatCannotCountItsBytesEndsOnTheSecondEmptyPass) {
+  // /dev/null always polls readable and never gives a byte, nor says how many wait.
+  Fd input(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  EXPECT_EQ(waitOn(input.fd, -1, clock_.now() + 5s), InputWait::Outcome::HungUp);
+  EXPECT_LE(reads_, 4);
+}
+
+TEST_F(InputWaitTest, ASelfPipeThatIsReadableYetEmptyIsNoLongerPolled) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+  Fd input(pipeFds[0]);
+  Fd writer(pipeFds[1]);
+  // Polls readable, and every read fails: what standard error closed at
+  // start-up once left where the self-pipe should have been.
+  Fd wake(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  EXPECT_EQ(waitOn(input.fd, wake.fd, clock_.now() + 30ms), InputWait::Outcome::Deadline);
+  EXPECT_FALSE(wakePolled_);
+  EXPECT_LE(reads_, 3);
+}
+
+TEST_F(InputWaitTest, ARecordedSignalEndsTheWait) {
+  installSignalHandlers();
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+  Fd input(pipeFds[0]);
+  Fd writer(pipeFds[1]);
+  recordSignal(SIGTERM);
+  EXPECT_EQ(waitOn(input.fd, signalWakeFd(), clock_.now() + 5s), InputWait::Outcome::Signal);
+}
+
+TEST_F(InputWaitTest, InputEndsTheWait) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+  Fd input(pipeFds[0]);
+  Fd writer(pipeFds[1]);
+  ASSERT_EQ(write(writer.fd, "k", 1), 1);
+  InputWait wait(input.fd, -1, clock_);
+  const auto outcome = wait.wait(std::nullopt, [&] {
+    char byte;
+    return read(input.fd, &byte, 1) == 1;
+  });
+  EXPECT_EQ(outcome, InputWait::Outcome::Input);
+}
+
+}  // namespace
+}  // namespace hv
