@@ -13,6 +13,9 @@
 
 namespace hv {
 
+// The title file's name: a bare name, looked up in the folder the game runs in.
+inline constexpr const char* kTitleFileName = "HMX.TXT";
+
 class TitleFile {
  public:
   enum class Status { Ok, EndOfFile, Error, Interrupted };

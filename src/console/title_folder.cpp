@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "console/title_file.h"
+
 // The build names the folder of the shipped title file, relative to the
 // program's own folder, from the install layout it uses.
 #ifndef HIDDENVERSE_SHIPPED_TITLE_FOLDER
@@ -17,22 +19,16 @@
 
 namespace hv {
 
-namespace {
-
-constexpr const char* kTitleFile = "HMX.TXT";
-
-}  // namespace
-
 TitleSearch searchTitleFolder(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
   TitleSearch search;
   search.foldersLookedIn.push_back(cwd);
   struct stat status;
-  const std::filesystem::path own = cwd / kTitleFile;
+  const std::filesystem::path own = cwd / kTitleFileName;
   if (::lstat(own.c_str(), &status) == 0 || errno != ENOENT) return search;
   const std::filesystem::path folder = (exe.parent_path() / HIDDENVERSE_SHIPPED_TITLE_FOLDER).lexically_normal();
   search.foldersLookedIn.push_back(folder);
   std::error_code error;
-  if (std::filesystem::is_regular_file(folder / kTitleFile, error)) search.folder = folder;
+  if (std::filesystem::is_regular_file(folder / kTitleFileName, error)) search.folder = folder;
   return search;
 }
 

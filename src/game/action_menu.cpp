@@ -10,15 +10,12 @@
 
 namespace hv {
 
-TurnOutcome Game::runTurnLoop() {
+void Game::runTurnLoop() {
   for (;;) {
     chooseAction();
     const TurnOutcome outcome = state_.actionCode == 1 ? playLetterTurn() : playGuessTurn();
-    if (outcome == TurnOutcome::Lost) {
-      showLostPuzzle();
-      return outcome;
-    }
-    if (outcome == TurnOutcome::Won) return outcome;
+    if (outcome == TurnOutcome::Lost) showLostPuzzle();
+    if (outcome != TurnOutcome::Open) return;
   }
 }
 

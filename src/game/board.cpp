@@ -10,15 +10,10 @@ void Game::buildBoard() {
   printLineAt(4, 65, "DEMERIT");
   printLineAt(5, 66, "COUNT");
   drawDemeritCount();
-  auto mask = [this](const std::string& verseLine, std::string& maskedLine) {
-    state_.lineLength = static_cast<float>(textLength(verseLine));
-    for (state_.position = 1; state_.position <= state_.lineLength; state_.position += 1) {
-      const bool blank = midText(verseLine, static_cast<std::size_t>(state_.position), 1) == " ";
-      maskedLine += blank ? " " : "-";
-    }
-  };
-  mask(state_.verseLine1, state_.maskedLine1);
-  if (!state_.verseLine2.empty()) mask(state_.verseLine2, state_.maskedLine2);
+  walkVerseLines([this](const std::string& verseLine, std::string& maskedLine) {
+    const bool blank = midText(verseLine, static_cast<std::size_t>(state_.position), 1) == " ";
+    maskedLine += blank ? " " : "-";
+  });
   drawBoard();
 }
 

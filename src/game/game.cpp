@@ -1,11 +1,13 @@
-// The game object: the state record, the services it is given, and the two
-// ways every game step writes to the screen: a text or a run of blanks at a
-// cell, followed by a line end.
+// The game object: the state record, the services it is given, the two ways
+// every game step writes to the screen (a text or a run of blanks at a cell,
+// followed by a line end), and the walk along the verse lines that the board
+// and the letter turn share.
 #include "game/game_state.h"
 
 #include <string>
 
 #include "console/console.h"
+#include "console/text.h"
 
 namespace hv {
 
@@ -19,6 +21,17 @@ void Game::printLineAt(int row, int column, std::string_view text) {
 
 void Game::eraseAt(int row, int column, int blanks) {
   printLineAt(row, column, std::string(static_cast<std::size_t>(blanks), ' '));
+}
+
+void Game::walkVerseLines(const std::function<void(const std::string& verseLine, std::string& maskedLine)>& atPosition) {
+  auto walk = [&](const std::string& verseLine, std::string& maskedLine) {
+    state_.lineLength = static_cast<float>(textLength(verseLine));
+    for (state_.position = 1; state_.position <= state_.lineLength; state_.position += 1) {
+      atPosition(verseLine, maskedLine);
+    }
+  };
+  walk(state_.verseLine1, state_.maskedLine1);
+  if (!state_.verseLine2.empty()) walk(state_.verseLine2, state_.maskedLine2);
 }
 
 }  // namespace hv

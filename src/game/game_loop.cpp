@@ -6,12 +6,12 @@
 #include "console/input.h"
 #include "console/sound.h"
 #include "console/text.h"
+#include "console/title_file.h"
 #include "game/game_state.h"
 
 namespace hv {
 namespace {
 
-constexpr const char* kTitleFile = "HMX.TXT";
 constexpr float kTitleLines = 22;
 constexpr std::string_view kIntroTune = "O3E4G4B4B4B4A4O4C4O3B4A4G2A4B4G4E4G4A4F+4E4D4E2";
 constexpr std::string_view kPlayAgainPrompt = "WOULD YOU LIKE TO PLAY AGAIN? ";
@@ -32,7 +32,7 @@ void Game::runGame() {
 }
 
 void Game::showTitle() {
-  console_.openInputFile(kTitleFile);
+  console_.openInputFile(kTitleFileName);
   float linesRead = 0;
   while (linesRead != kTitleLines) {
     state_.titleLine = console_.readFileLine();
@@ -58,10 +58,7 @@ void Game::startPuzzle() {
 void Game::askPlayAgain() {
   console_.moveCursor(22, 23);
   state_.playAgainAnswer = input_.inputLine(kPlayAgainPrompt);
-  for (const int row : {13, 14, 16}) {
-    console_.moveCursor(row, 13);
-    console_.printText(std::string(63, ' '), true);
-  }
+  for (const int row : {13, 14, 16}) eraseAt(row, 13, 63);
   eraseAt(22, 23, 44);
   console_.clearScreen();
   state_.maskedLine1.clear();

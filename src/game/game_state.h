@@ -3,18 +3,20 @@
 //
 //   game_loop.cpp        runGame, showTitle, startPuzzle, askPlayAgain, quitGame
 //   level_selection.cpp  selectLevel
-//   choose_verse.cpp     chooseVerse, loadVerse
+//   choose_verse.cpp     chooseVerse (and loadVerse)
 //   board.cpp            buildBoard, drawDemeritCount, drawBoard
 //   action_menu.cpp      runTurnLoop, chooseAction
 //   letter_turn.cpp      playLetterTurn
 //   guess_turn.cpp       playGuessTurn
 //   lost_puzzle.cpp      showLostPuzzle
 //   key_waits.cpp        waitForSpaceBar, waitForAnyKey
-//   game.cpp             the game object and its two screen-writing helpers
+//   game.cpp             the game object, its two screen-writing helpers and
+//                        the walk along the verse lines
 //
 // The game never reads the screen back: what it decides, it decides from GameState.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -78,8 +80,6 @@ class Game {
   // --- choose_verse.cpp ---
   // Draws a verse for the puzzle and loads it.
   void chooseVerse();
-  // Copies catalogue entry n (1 to 100) into the verse fields.
-  void loadVerse(int n);
 
   // --- board.cpp ---
   // Draws the demerit panel and the masked verse lines.
@@ -90,8 +90,8 @@ class Game {
   void drawBoard();
 
   // --- action_menu.cpp ---
-  // Turns until the puzzle is won or lost (a loss has shown the lost puzzle).
-  TurnOutcome runTurnLoop();
+  // Turns until the puzzle is won or lost (a loss shows the lost puzzle).
+  void runTurnLoop();
   // The action menu: sets actionCode to 1 or 2.
   void chooseAction();
 
@@ -119,6 +119,14 @@ class Game {
   void printLineAt(int row, int column, std::string_view text);
   // Erases a run of `blanks` cells from a cell by printing blanks with a line end.
   void eraseAt(int row, int column, int blanks);
+  // Walks the verse lines position by position (`position` and `lineLength`
+  // of GameState), the second line only for a two-line verse, calling
+  // `atPosition` with each verse line and its masked line.
+  void walkVerseLines(const std::function<void(const std::string& verseLine, std::string& maskedLine)>& atPosition);
+
+  // --- choose_verse.cpp ---
+  // Copies catalogue entry n (1 to 100) into the verse fields.
+  void loadVerse(int n);
 
   GameState state_;
   Console& console_;

@@ -22,22 +22,17 @@ TurnOutcome Game::playLetterTurn() {
   if (state_.demerits == state_.demeritLimit) return TurnOutcome::Lost;
 
   // Uncovers every place that holds the selection, in the verse's own case.
-  auto scan = [this](const std::string& verseLine, std::string& maskedLine) {
-    state_.lineLength = static_cast<float>(textLength(verseLine));
-    for (state_.position = 1; state_.position <= state_.lineLength; state_.position += 1) {
-      const auto at = static_cast<std::size_t>(state_.position);
-      const std::string character = midText(verseLine, at, 1);
-      if (character == state_.letterUpper || character == state_.letterLower) {
-        if (!overwriteText(maskedLine, at, 1, character)) {
-          console_.reportFatalError("Illegal function call", "playLetterTurn");
-        }
-        state_.matchCount += 1;
-      }
-    }
-  };
   state_.matchCount = 0;
-  scan(state_.verseLine1, state_.maskedLine1);
-  if (!state_.verseLine2.empty()) scan(state_.verseLine2, state_.maskedLine2);
+  walkVerseLines([this](const std::string& verseLine, std::string& maskedLine) {
+    const auto at = static_cast<std::size_t>(state_.position);
+    const std::string character = midText(verseLine, at, 1);
+    if (character == state_.letterUpper || character == state_.letterLower) {
+      if (!overwriteText(maskedLine, at, 1, character)) {
+        console_.reportFatalError("Illegal function call", "playLetterTurn");
+      }
+      state_.matchCount += 1;
+    }
+  });
 
   if (state_.matchCount > 0) {
     drawBoard();
