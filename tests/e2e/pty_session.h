@@ -1,14 +1,16 @@
-// The end-to-end harness: runs the real hiddenverse binary on a pseudo-
-// terminal of a chosen type and size, feeds everything it writes to libvterm
-// (a real terminal emulator) and lets a test read the emulated screen, type
-// keys, wait for text and collect the exit status, standard error and the
-// terminal modes the program left behind.
+// The end-to-end harness: runs the real hiddenverse binary (or another
+// program) on a pseudo-terminal of a chosen type and size, feeds everything
+// it writes to libvterm (a real terminal emulator) and lets a test read the
+// emulated screen, type keys, wait for text and collect the exit status,
+// standard error and the terminal modes the program left behind. The
+// benchmarks drive the game through the same harness.
 #pragma once
 
 #include <termios.h>
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -59,6 +61,11 @@ struct SessionOptions {
   bool controllingTerminal = true;
   // A command the binary runs under, such as setpriv dropping privileges; empty: none.
   std::vector<std::string> commandPrefix = {};
+  // The program to run in place of the game (looked up on the PATH), and its arguments.
+  std::string program = {};
+  std::vector<std::string> arguments = {};
+  // Variables ("NAME=value") added to the environment, replacing any of the same name.
+  std::vector<std::string> environment = {};
 };
 
 class PtySession {
@@ -95,6 +102,16 @@ class PtySession {
   bool titleSet() const { return titleSet_; }
   // The processor time the program has used so far (clock-tick resolution); nothing once it is reaped.
   std::optional<std::chrono::microseconds> cpuTimeSoFar() const;
+  // The process started on the terminal (the command prefix, where there is one).
+  int pid() const { return pid_; }
+  // The moment just before the child called exec.
+  std::chrono::steady_clock::time_point execTime() const { return execTime_; }
+  // When the last output was read, and how many bytes have been read in all.
+  std::chrono::steady_clock::time_point lastOutputTime() const { return lastOutputTime_; }
+  std::uint64_t bytesRead() const { return bytesRead_; }
+  // Reads output until none has come for `quiet`; false when output was
+  // still coming at the time-out or the program has gone.
+  bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout = kLongWait);
 
   // Types bytes as the keyboard would.
   void send(std::string_view bytes);
@@ -126,6 +143,9 @@ class PtySession {
 
   int master_ = -1;
   int pid_ = -1;
+  std::chrono::steady_clock::time_point execTime_{};
+  std::chrono::steady_clock::time_point lastOutputTime_{};
+  std::uint64_t bytesRead_ = 0;
   bool outputEnded_ = false;
   std::optional<ExitStatus> exitStatus_;
   std::filesystem::path stderrPath_;
