@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
   say("ASKED " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   snd_pcm_t* pcm = nullptr;
   if (const int rc = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0); rc < 0) return fail("open", rc);
-  if (const int rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
-                                        kLatencyMicroseconds);
+  if (const int rc =
+          snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1, kLatencyMicroseconds);
       rc < 0) {
     return fail("set_params", rc);
   }

@@ -206,14 +206,12 @@ void AudioCapture::startDaemon() {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw CaptureUnavailable("cannot create a pipe");
   const std::string home = runDir_.string();
-  daemonPid_ = spawn({"pulseaudio", "--daemonize=no", "-n", "-F", "/dev/null", "--exit-idle-time=-1",
-                      "--use-pid-file=no", "--disable-shm=yes", "--realtime=no", "--high-priority=no",
-                      "--log-target=stderr", "--log-level=info",
-                      "-L", "module-null-sink sink_name=capture rate=48000 channels=1 format=s16le norewinds=1",
-                      "-L", "module-native-protocol-unix socket=" + (runDir_ / "native").string() +
-                                " auth-anonymous=1"},
-                     environmentWith({"HOME=" + home, "XDG_RUNTIME_DIR=" + home, "XDG_CONFIG_HOME=" + home}), -1,
-                     pipeFds[1]);
+  daemonPid_ =
+      spawn({"pulseaudio", "--daemonize=no", "-n", "-F", "/dev/null", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=info",
+             "-L", "module-null-sink sink_name=capture rate=48000 channels=1 format=s16le norewinds=1", "-L",
+             "module-native-protocol-unix socket=" + (runDir_ / "native").string() + " auth-anonymous=1"},
+            environmentWith({"HOME=" + home, "XDG_RUNTIME_DIR=" + home, "XDG_CONFIG_HOME=" + home}), -1, pipeFds[1]);
   close(pipeFds[1]);
   daemonLogFd_ = pipeFds[0];
   if (daemonPid_ < 0) throw CaptureUnavailable("cannot start pulseaudio");
@@ -267,7 +265,8 @@ void AudioCapture::startRecorder() {
   recorderThread_ = std::thread([this] { readRecorder(); });
   std::unique_lock<std::mutex> lock(mutex_);
   const std::size_t settled = kRate * kSinkSettled.count() / 1000;
-  if (!changed_.wait_for(lock, kStartLimit + kSinkSettled, [&] { return recorderEnded_ || samples_.size() >= settled; }) ||
+  if (!changed_.wait_for(lock, kStartLimit + kSinkSettled,
+                         [&] { return recorderEnded_ || samples_.size() >= settled; }) ||
       recorderEnded_) {
     lock.unlock();
     throw CaptureUnavailable("the recorder (parec) did not deliver the sink's sound:\n" + log());
@@ -304,8 +303,8 @@ void AudioCapture::readRecorder() {
     // The last sample read has sounded by now, so the first one no later than
     // this many samples before; the earliest such bound over all reads is the
     // best estimate of when the timeline began.
-    const double startNs = static_cast<double>(now.time_since_epoch().count()) -
-                           static_cast<double>(samples_.size()) * 1e9 / kRate;
+    const double startNs =
+        static_cast<double>(now.time_since_epoch().count()) - static_cast<double>(samples_.size()) * 1e9 / kRate;
     if (!haveStart_ || startNs < bestStartNs_) bestStartNs_ = startNs;
     haveStart_ = true;
     changed_.notify_all();

@@ -94,13 +94,13 @@ class AudioCapture {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::int16_t> samples_;        // guarded by mutex_
-  double bestStartNs_ = 0;                   // guarded: the earliest the first sample can have sounded
-  bool haveStart_ = false;                   // guarded
-  bool recorderEnded_ = false;               // guarded
-  std::vector<Clock::time_point> closes_;    // guarded
-  int openStreams_ = 0;                      // guarded
-  std::string log_;                          // guarded
+  std::vector<std::int16_t> samples_;      // guarded by mutex_
+  double bestStartNs_ = 0;                 // guarded: the earliest the first sample can have sounded
+  bool haveStart_ = false;                 // guarded
+  bool recorderEnded_ = false;             // guarded
+  std::vector<Clock::time_point> closes_;  // guarded
+  int openStreams_ = 0;                    // guarded
+  std::string log_;                        // guarded
   std::thread recorderThread_;
   std::thread watchThread_;
   std::thread logThread_;

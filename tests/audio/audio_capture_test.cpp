@@ -3,12 +3,13 @@
 // and checked tone by tone and gap by gap, both as written to the device
 // and as a speaker would have played it. A machine without the capture's
 // tools fails this test: it cannot vouch for the sound.
+#include "audio_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "audio_capture.h"
 #include "expectations.h"
 #include "pty_session.h"
 #include "tone_analysis.h"
@@ -26,7 +27,7 @@ using e2e::TempDir;
 // silence, which the comparison leaves out.
 std::vector<Expected> introTune() {
   const int notes[] = {659, 784, 988, 988, 988, 880, 1047, 988, 880, 784,
-                       880, 988, 784, 659, 784, 880, 740, 659, 587, 659};
+                       880, 988, 784, 659, 784, 880, 740,  659, 587, 659};
   std::vector<Expected> expected;
   for (int n = 0; n < 20; ++n) {
     const bool half = n == 9 || n == 19;

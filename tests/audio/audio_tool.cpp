@@ -23,9 +23,10 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: hiddenverse_audio capture [-o FOLDER] -- PROGRAM [ARGUMENTS...]\n"
-             "       hiddenverse_audio segments FILE.wav...\n",
-             stderr);
+  std::fputs(
+      "usage: hiddenverse_audio capture [-o FOLDER] -- PROGRAM [ARGUMENTS...]\n"
+      "       hiddenverse_audio segments FILE.wav...\n",
+      stderr);
   return 2;
 }
 

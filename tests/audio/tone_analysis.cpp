@@ -22,9 +22,7 @@ std::uint32_t little32(const unsigned char* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-std::uint16_t little16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t little16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // One zero crossing: where it lies, in samples, and which way the wave went.
 struct Crossing {
@@ -94,7 +92,8 @@ void splitTones(const Wave& wave, std::size_t from, std::size_t to, double level
   if (c.size() >= 3) {
     Group current{0, 1};
     for (std::size_t j = 2; j < c.size(); ++j) {
-      const double mean = (c[current.last].at - c[current.first].at) / static_cast<double>(current.last - current.first);
+      const double mean =
+          (c[current.last].at - c[current.first].at) / static_cast<double>(current.last - current.first);
       const double interval = c[j].at - c[j - 1].at;
       if (fits(interval, mean)) {
         current.last = j;
@@ -176,10 +175,18 @@ Wave readWav(const std::filesystem::path& path) {
         const unsigned char* p = bytes.data() + body + f * frameBytes;
         std::int32_t v = 0;
         switch (bits) {
-          case 8: v = (p[0] - 128) << 8; break;
-          case 16: v = static_cast<std::int16_t>(little16(p)); break;
-          case 24: v = static_cast<std::int32_t>(little32(p) << 8 & 0xFFFFFF00u) >> 16; break;
-          default: v = static_cast<std::int32_t>(little32(p)) >> 16; break;
+          case 8:
+            v = (p[0] - 128) << 8;
+            break;
+          case 16:
+            v = static_cast<std::int16_t>(little16(p));
+            break;
+          case 24:
+            v = static_cast<std::int32_t>(little32(p) << 8 & 0xFFFFFF00u) >> 16;
+            break;
+          default:
+            v = static_cast<std::int32_t>(little32(p)) >> 16;
+            break;
         }
         wave.samples.push_back(static_cast<std::int16_t>(v));
       }
@@ -269,7 +276,8 @@ Match compare(const std::vector<Segment>& measured, const std::vector<Expected>&
   m.expected = expected.size();
   m.countMatches = measured.size() == expected.size();
   if (!m.countMatches) {
-    m.report = std::to_string(measured.size()) + " segments measured, " + std::to_string(expected.size()) + " expected\n";
+    m.report =
+        std::to_string(measured.size()) + " segments measured, " + std::to_string(expected.size()) + " expected\n";
   }
   const std::size_t n = std::min(measured.size(), expected.size());
   double expectedStart = 0;
@@ -280,8 +288,8 @@ Match compare(const std::vector<Segment>& measured, const std::vector<Expected>&
     double tolerance = lengthToleranceMs;
     if (quarterPeriod && want.frequencyHz > 0) tolerance = std::max(tolerance, 1000.0 / want.frequencyHz / 4.0);
     const double lengthError = std::abs(got.lengthMs - want.lengthMs);
-    const double frequencyError = want.frequencyHz > 0 ? std::abs(got.frequencyHz - want.frequencyHz)
-                                                       : (got.frequencyHz != 0 ? 1e9 : 0.0);
+    const double frequencyError =
+        want.frequencyHz > 0 ? std::abs(got.frequencyHz - want.frequencyHz) : (got.frequencyHz != 0 ? 1e9 : 0.0);
     m.worstLengthMs = std::max(m.worstLengthMs, lengthError);
     m.worstOfTolerance = std::max(m.worstOfTolerance, lengthError / tolerance);
     if (want.frequencyHz > 0) m.worstFrequencyHz = std::max(m.worstFrequencyHz, frequencyError);

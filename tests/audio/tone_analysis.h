@@ -36,8 +36,10 @@ struct Segment {
 
 struct AnalysisOptions {
   // A silence: at least this long with every sample within `silenceLevel`
-  // times the peak of zero.
-  double minSilenceMs = 2.0;
+  // times the peak of zero. A square wave is never near zero for more than
+  // a sample or two (where its ends are faded), so even a gap of a fraction
+  // of a millisecond between two tones is found.
+  double minSilenceMs = 0.25;
   double silenceLevel = 0.05;
 };
 
@@ -76,8 +78,8 @@ struct Match {
 // Compares segment lengths (within the larger of `lengthToleranceMs` and a
 // quarter of the tone's period, where `quarterPeriod` is set) and tone
 // frequencies (within `frequencyToleranceHz`); starts are reported, not judged.
-Match compare(const std::vector<Segment>& measured, const std::vector<Expected>& expected,
-              double lengthToleranceMs, double frequencyToleranceHz, bool quarterPeriod = false);
+Match compare(const std::vector<Segment>& measured, const std::vector<Expected>& expected, double lengthToleranceMs,
+              double frequencyToleranceHz, bool quarterPeriod = false);
 
 // The segments as text, one "start length frequency" line each.
 std::string describe(const std::vector<Segment>& segments);

@@ -1,6 +1,8 @@
 // The analyser, which judges every captured sound, checked on waves made
 // here: tones with gaps, tones back to back, faded ends, low tones, and a
 // WAV file whose writer never filled in its sizes.
+#include "tone_analysis.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "pty_session.h"
-#include "tone_analysis.h"
 
 namespace hv::audio {
 namespace {
@@ -56,12 +57,14 @@ TEST_P(Analyser, FindsEachToneAndGapToWithinASample) {
 
 INSTANTIATE_TEST_SUITE_P(
     Waves, Analyser,
-    testing::Values(
-        WaveCase{"NotesWithGaps", {{0, 30}, {659, 437.5}, {0, 62.5}, {784, 437.5}, {0, 62.5}, {1047, 875}, {0, 125}}, 0},
-        WaveCase{"ToneAfterToneFaded", {{800, 165}, {1000, 165}, {1200, 550}, {0, 20}}, 24},
-        WaveCase{"ToneAfterToneSharp", {{800, 165}, {1000, 165}, {1200, 550}}, 0},
-        WaveCase{"LowTonesBackToBack", {{75, 550}, {39, 825}}, 24},
-        WaveCase{"ShortGapBetweenNeighbours", {{988, 437.5}, {0, 2.5}, {1047, 437.5}}, 24}),
+    testing::Values(WaveCase{"NotesWithGaps",
+                             {{0, 30}, {659, 437.5}, {0, 62.5}, {784, 437.5}, {0, 62.5}, {1047, 875}, {0, 125}},
+                             0},
+                    WaveCase{"ToneAfterToneFaded", {{800, 165}, {1000, 165}, {1200, 550}, {0, 20}}, 24},
+                    WaveCase{"ToneAfterToneSharp", {{800, 165}, {1000, 165}, {1200, 550}}, 0},
+                    WaveCase{"LowTonesBackToBack", {{75, 550}, {39, 825}}, 24},
+                    WaveCase{"ShortGapBetweenNeighbours", {{988, 437.5}, {0, 2.5}, {1047, 437.5}}, 24},
+                    WaveCase{"GapOfAMillisecondBetweenTones", {{800, 165}, {0, 1}, {1000, 165}}, 24}),
     [](const testing::TestParamInfo<WaveCase>& param) { return std::string(param.param.name); });
 
 TEST(Analyser, ReadsAWavFileWhoseSizesWereNeverWritten) {
@@ -69,8 +72,12 @@ TEST(Analyser, ReadsAWavFileWhoseSizesWereNeverWritten) {
   e2e::TempDir dir;
   const auto path = dir.path() / "unfinished.wav";
   std::ofstream out(path, std::ios::binary);
-  auto put32 = [&](std::uint32_t v) { for (int b = 0; b < 4; ++b) out.put(static_cast<char>(v >> (8 * b))); };
-  auto put16 = [&](std::uint16_t v) { for (int b = 0; b < 2; ++b) out.put(static_cast<char>(v >> (8 * b))); };
+  auto put32 = [&](std::uint32_t v) {
+    for (int b = 0; b < 4; ++b) out.put(static_cast<char>(v >> (8 * b)));
+  };
+  auto put16 = [&](std::uint16_t v) {
+    for (int b = 0; b < 2; ++b) out.put(static_cast<char>(v >> (8 * b)));
+  };
   out.write("RIFF", 4);
   put32(0);
   out.write("WAVEfmt ", 8);
