@@ -64,7 +64,9 @@ int main() {
     return 2;
   }
   hv::enterTitleFolder();
-  std::setlocale(LC_ALL, "");
+  // Only the character set is taken from the environment: it decides how the
+  // screen's glyphs are written. Numbers, messages and the rest stay "C".
+  std::setlocale(LC_CTYPE, "");
   hv::installSignalHandlers();
   try {
     const hv::ProgramEnd end = play();
