@@ -56,6 +56,8 @@ class NcursesTerminal final : public Terminal {
   void drawSizeNotice();
   // Draws one cell of the model at its place on the terminal.
   void drawCell(int row, int column, std::uint8_t byte);
+  // Turns keypad mode on and binds the extra key sequences, once, before the first key read.
+  void prepareKeys();
   // Reads every key ncurses can give without waiting; false once the terminal is gone.
   bool drainKeys(std::vector<Key>& keys, bool& gotAny);
   // Hands over the keys held while the terminal was too small, once it is large enough.
@@ -84,6 +86,7 @@ class NcursesTerminal final : public Terminal {
   int deadlineTimer_ = -1;
   std::vector<Key> heldKeys_;  // typed while the terminal was too small
   bool finished_ = false;
+  bool keysPrepared_ = false;
 };
 
 }  // namespace hv
