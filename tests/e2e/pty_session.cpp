@@ -216,8 +216,12 @@ PtySession::PtySession(const SessionOptions& options)
   do {
     got = read(stamp[0], &stampTicks, sizeof stampTicks);
   } while (got < 0 && errno == EINTR);
-  close(stamp[0]);
   execTime_ = got == sizeof stampTicks ? Clock::time_point(Clock::duration(stampTicks)) : Clock::now();
+  // The pipe ends when the exec is done: from then on the child is the program, not a copy of this one.
+  char rest = 0;
+  while (read(stamp[0], &rest, 1) < 0 && errno == EINTR) {
+  }
+  close(stamp[0]);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
   vterm_ = vterm_new(rows_, columns_);
