@@ -775,9 +775,23 @@ std::string busiest(const Activity& activity) {
   return text;
 }
 
+// Whether a program is found on the PATH.
+bool onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
 int runBenchmark(const Options& options) {
   const Paths& paths = options.paths;
   if (access(paths.game.c_str(), X_OK) != 0) throw std::runtime_error("not an executable: " + paths.game);
+  if (!onPath("strace")) {
+    throw std::runtime_error("the system-call rows need strace (package strace; ./run bench installs it)");
+  }
   std::ifstream titleIn(paths.title, std::ios::binary);
   if (!titleIn) throw std::runtime_error("no title file: " + paths.title.string());
   const std::string title((std::istreambuf_iterator<char>(titleIn)), std::istreambuf_iterator<char>());
