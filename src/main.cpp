@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::filesystem::path> foldersLookedIn = hv::enterTitleFolder();
-  std::setlocale(LC_ALL, "");
+  // Only the character set is taken from the environment: it decides how keys
+  // are read and the screen's glyphs written. Numbers, messages and the rest stay "C".
+  std::setlocale(LC_CTYPE, "");
   hv::installSignalHandlers();
   try {
     const hv::ProgramEnd end = play(foldersLookedIn);

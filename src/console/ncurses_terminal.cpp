@@ -28,6 +28,14 @@
 #include "console/signals.h"
 #include "console/terminal_keys.h"
 
+// ncurses' own output function, which adds a byte to the session's output
+// buffer (putp goes through stdio instead). The library exports it though
+// its headers do not declare it; where a build lacks it, the cursor is
+// hidden with curs_set, in a write of its own.
+extern "C" int _nc_outch_sp(SCREEN* screen, int byte) __attribute__((weak));
+// Declared in term.h, whose capability macros take common names (lines, bell).
+extern "C" int tputs_sp(SCREEN* screen, const char* sequence, int lines, NCURSES_SP_OUTC output);
+
 namespace hv {
 
 namespace {
@@ -81,11 +89,20 @@ std::vector<std::string> wrapText(const std::string& text, std::size_t width) {
   return rows;
 }
 
-// What a crash writes to hand the terminal back: keypad mode off, the cursor
-// shown, plain attributes and the normal screen, as this terminal spells them.
+// Hands the terminal back as the session found it (endwin), with the cursor
+// shown once the normal screen is back: leaving the game's screen can bring
+// back the cursor state saved when it was entered, hidden.
+void leaveSession() {
+  endwin();
+  if (const char* show = tigetstr("cnorm"); show != nullptr && show != reinterpret_cast<char*>(-1)) putp(show);
+}
+
+// What a crash writes to hand the terminal back: keypad mode off, plain
+// attributes, the normal screen and then the cursor shown on it, as this
+// terminal spells them.
 std::string resetSequence() {
   std::string reset;
-  for (const char* capability : {"rmkx", "cnorm", "sgr0", "rmcup"}) {
+  for (const char* capability : {"rmkx", "sgr0", "rmcup", "cnorm"}) {
     const char* sequence = tigetstr(capability);
     if (sequence != nullptr && sequence != reinterpret_cast<char*>(-1)) reset += sequence;
   }
@@ -126,11 +143,16 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
     throw TerminalUnavailable(std::string("terminal type '") + (type != nullptr ? type : "") +
                               "' cannot place the cursor or clear the screen");
   }
+  // Until a screen has once been left and taken up again, ncurses writes its
+  // output out after every cursor move: a write() for each line of the first
+  // screen. Left at once, before anything is drawn, the session is taken up
+  // again by the first present, which then goes out in one write; what sets
+  // the terminal up goes out here, in one write too.
+  endwin();
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
@@ -138,10 +160,12 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   nodelay(stdscr, TRUE);
   // An update is never broken off for waiting input, so each present shows the whole model.
   typeahead(-1);
-  curs_set(0);
-  cursorShape_ = 0;
-
-  decoder_ = KeyDecoder(bindTerminalKeys());
+  // Hidden through the output buffer, so the first screen carries it (curs_set writes at once).
+  const char* hide = tigetstr("civis");
+  if (_nc_outch_sp != nullptr && hide != nullptr && hide != reinterpret_cast<char*>(-1)) {
+    tputs_sp(session_->screen, hide, 1, _nc_outch_sp);
+    cursorShape_ = 0;
+  }
 
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -169,7 +193,7 @@ void NcursesTerminal::finish() {
   finished_ = true;
   disarmCrashRestore();
   curs_set(1);
-  endwin();
+  leaveSession();
   delscreen(session_->screen);
   session_->screen = nullptr;
   std::fflush(stdout);
@@ -281,12 +305,21 @@ void NcursesTerminal::redrawWhole() {
   redrawAll();
 }
 
+void NcursesTerminal::prepareKeys() {
+  if (keysPrepared_) return;
+  keysPrepared_ = true;
+  // Keypad mode writes its sequence at once, so it waits for the first key
+  // read, after the first screen; the key bindings need it on.
+  keypad(stdscr, TRUE);
+  decoder_ = KeyDecoder(bindTerminalKeys());
+}
+
 void NcursesTerminal::suspend() {
   if (!jobControlAvailable()) return;
   // The terminal is handed back as at the end, and the job stopped as the
   // terminal's own suspend character stops it (raw mode turned that off).
   def_prog_mode();
-  endwin();
+  leaveSession();
   std::fflush(stdout);
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
@@ -322,6 +355,7 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
 }
 
 bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
+  prepareKeys();
   std::vector<TerminalInput> inputs;
   bool polledReady = false;
   for (;;) {

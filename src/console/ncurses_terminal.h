@@ -68,6 +68,8 @@ class NcursesTerminal final : public Terminal {
   bool moreInputWithin(int milliseconds);
   // Acts on decoded input: keys for the game into `keys`, redraws and suspensions at once.
   void take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys);
+  // Turns keypad mode on and binds the extra key sequences, once, before the first key read.
+  void prepareKeys();
   // Reads every key ncurses can give without waiting (and the rest of a key
   // that has begun, within the escape delay); false once the terminal is gone.
   bool drainKeys(std::vector<Key>& keys, bool& gotAny);
@@ -88,6 +90,7 @@ class NcursesTerminal final : public Terminal {
   int savedStderr_ = -1;
   std::optional<InputWait> inputWait_;  // on standard input and the signal self-pipe
   bool finished_ = false;
+  bool keysPrepared_ = false;
 };
 
 }  // namespace hv

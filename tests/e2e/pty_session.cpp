@@ -40,14 +40,18 @@ int millisecondsUntil(Clock::time_point deadline) {
 // A pollable descriptor that becomes readable when the child ends.
 int openPidFd(int pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
+// The name of an environment entry "NAME=value".
+std::string_view variableName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
 // The environment of the child: ours without the variables that would change
-// the terminal's behaviour, with the terminal type, the locale and the extras.
+// the terminal's behaviour, with the terminal type and the locale, and then
+// the extra entries, which replace any of the same name.
 std::vector<std::string> childEnvironment(const std::string& term, const std::string& locale = "C.UTF-8",
                                           const std::vector<std::string>& extra = {}) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    const auto name = text.substr(0, text.find('='));
+    const auto name = variableName(text);
     if (name == "ESCDELAY" || name == "TERM" || name == "LINES" || name == "COLUMNS" ||
         name == "LANG" || name.starts_with("LC_") || name == "TMUX" || name == "TERMINFO") {
       continue;
@@ -57,24 +61,38 @@ std::vector<std::string> childEnvironment(const std::string& term, const std::st
   result.push_back("TERM=" + term);
   result.push_back("LANG=" + locale);
   result.push_back("LC_ALL=" + locale);
-  result.insert(result.end(), extra.begin(), extra.end());
+  for (const std::string& entry : extra) {
+    std::erase_if(result, [&](const std::string& have) { return variableName(have) == variableName(entry); });
+    result.push_back(entry);
+  }
   return result;
 }
 
-// Replaces the child process with the binary, run under the prefix command
-// if there is one (looked up on the PATH); never returns.
-[[noreturn]] void execGame(const std::filesystem::path& workDir, const std::vector<std::string>& env,
-                           const std::vector<std::string>& prefix, const std::vector<std::string>& arguments) {
+// What the child runs: the game binary (or another program) with its
+// arguments, under the prefix command if there is one.
+std::vector<std::string> childCommand(const SessionOptions& options) {
+  std::vector<std::string> command = options.commandPrefix;
+  command.push_back(options.program.empty() ? std::string(HIDDENVERSE_BINARY) : options.program);
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+  return command;
+}
+
+// Replaces the child process with the command (looked up on the PATH); never
+// returns. Just before the exec it writes the time to `stampFd`, if valid.
+[[noreturn]] void execCommand(const std::filesystem::path& workDir, const std::vector<std::string>& env,
+                              const std::vector<std::string>& command, int stampFd = -1) {
   if (chdir(workDir.c_str()) != 0) _exit(126);
   std::vector<char*> envp;
   for (const auto& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   std::vector<char*> argv;
-  for (const auto& word : prefix) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(const_cast<char*>(HIDDENVERSE_BINARY));
-  for (const auto& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   signal(SIGPIPE, SIG_DFL);
+  if (stampFd >= 0) {
+    const std::int64_t now = Clock::now().time_since_epoch().count();
+    [[maybe_unused]] const ssize_t put = write(stampFd, &now, sizeof now);
+  }
   execvpe(argv[0], argv.data(), envp.data());
   _exit(127);
 }
@@ -176,6 +194,14 @@ PtySession::PtySession(const SessionOptions& options)
   }
   tcgetattr(inputMaster_, &initialInputModes_);
   const auto env = childEnvironment(options.term, options.locale, options.environment);
+  const auto command = childCommand(options);
+  // The child tells the moment it calls exec through a pipe that the exec closes.
+  int stamp[2] = {-1, -1};
+  if (pipe2(stamp, O_CLOEXEC) != 0) {
+    close(errFd);
+    close(slave);
+    throw std::runtime_error("pipe failed");
+  }
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
@@ -183,18 +209,36 @@ PtySession::PtySession(const SessionOptions& options)
     dup2(inputSlave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    const int stampFd = stamp[1];
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != stampFd) close(fd);
+    }
     if (options.closeStandardError) close(STDERR_FILENO);
     for (const auto& [resource, value] : options.limits) {
       const rlimit limit{value, value};
       if (setrlimit(static_cast<__rlimit_resource_t>(resource), &limit) != 0) _exit(125);
     }
-    execGame(options.workDir, env, options.commandPrefix, options.arguments);
+    execCommand(options.workDir, env, command, stampFd);
   }
   close(slave);
   if (inputSlave != slave) close(inputSlave);
   close(errFd);
-  if (pid_ < 0) throw std::runtime_error("fork failed");
+  close(stamp[1]);
+  if (pid_ < 0) {
+    close(stamp[0]);
+    throw std::runtime_error("fork failed");
+  }
+  std::int64_t stampTicks = 0;
+  ssize_t got = 0;
+  do {
+    got = read(stamp[0], &stampTicks, sizeof stampTicks);
+  } while (got < 0 && errno == EINTR);
+  execTime_ = got == sizeof stampTicks ? Clock::time_point(Clock::duration(stampTicks)) : Clock::now();
+  // The pipe ends when the exec is done: from then on the child is the program, not a copy of this one.
+  char rest = 0;
+  while (read(stamp[0], &rest, 1) < 0 && errno == EINTR) {
+  }
+  close(stamp[0]);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   if (inputMaster_ != master_) fcntl(inputMaster_, F_SETFL, fcntl(inputMaster_, F_GETFL) | O_NONBLOCK);
 
@@ -262,6 +306,8 @@ bool PtySession::pump(int timeoutMs) {
   for (;;) {
     const ssize_t got = read(master_, buffer, sizeof buffer);
     if (got > 0) {
+      lastOutputTime_ = Clock::now();
+      outputBytes_ += static_cast<std::uint64_t>(got);
       vterm_input_write(vterm_, buffer, static_cast<size_t>(got));
       continue;
     }
@@ -279,6 +325,19 @@ bool PtySession::waitUntil(const std::function<bool()>& condition, std::chrono::
     if (condition()) return true;
     const int left = millisecondsUntil(deadline);
     if (left == 0 || !pump(left)) return condition();
+  }
+}
+
+bool PtySession::waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const auto before = outputBytes_;
+    const auto quietEnd = Clock::now() + quiet;
+    while (outputBytes_ == before && Clock::now() < quietEnd) {
+      if (!pump(millisecondsUntil(quietEnd))) return false;
+    }
+    if (outputBytes_ == before) return true;
+    if (Clock::now() >= deadline) return false;
   }
 }
 
@@ -493,13 +552,16 @@ PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vec
   const int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int outFd = open((workDir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const auto env = childEnvironment("xterm-256color");
+  SessionOptions options{workDir};
+  options.arguments = arguments;
+  const auto command = childCommand(options);
   const int pid = fork();
   if (pid == 0) {
     setsid();
     dup2(inFd, STDIN_FILENO);
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
-    execGame(workDir, env, {}, arguments);
+    execCommand(workDir, env, command);
   }
   close(errFd);
   close(inFd);

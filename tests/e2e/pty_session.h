@@ -1,8 +1,9 @@
-// The end-to-end harness: runs the real hiddenverse binary on a pseudo-
-// terminal of a chosen type and size, feeds everything it writes to libvterm
-// (a real terminal emulator) and lets a test read the emulated screen, type
-// keys, wait for text and collect the exit status, standard error and the
-// terminal modes the program left behind.
+// The end-to-end harness: runs the real hiddenverse binary (or another
+// program) on a pseudo-terminal of a chosen type and size, feeds everything
+// it writes to libvterm (a real terminal emulator) and lets a test read the
+// emulated screen, type keys, wait for text and collect the exit status,
+// standard error and the terminal modes the program left behind. The
+// benchmarks drive the game through the same harness.
 #pragma once
 
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -65,7 +67,8 @@ struct SessionOptions {
   std::string locale = "C.UTF-8";
   // Further variables of the environment ("NAME=value").
   std::vector<std::string> environment = {};
-  // The program's arguments.
+  // The program to run in place of the game (looked up on the PATH), and its arguments.
+  std::string program = {};
   std::vector<std::string> arguments = {};
   // Resource limits set for the program (RLIMIT_NOFILE and the like, with their soft and hard value).
   std::vector<std::pair<int, rlim_t>> limits = {};
@@ -127,7 +130,16 @@ class PtySession {
   std::uint64_t bytesRead() const;
   // Sends a signal to one thread of the program.
   void signalThread(int tid, int signalNumber);
+  // The process started on the terminal (the command prefix, where there is one).
   int pid() const { return pid_; }
+  // The moment just before the child called exec.
+  std::chrono::steady_clock::time_point execTime() const { return execTime_; }
+  // When the last output was read, and how many bytes of output have been read in all.
+  std::chrono::steady_clock::time_point lastOutputTime() const { return lastOutputTime_; }
+  std::uint64_t outputBytes() const { return outputBytes_; }
+  // Reads output until none has come for `quiet`; false when output was
+  // still coming at the time-out or the program has gone.
+  bool waitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout = kLongWait);
 
   // Types bytes as the keyboard would.
   void send(std::string_view bytes);
@@ -166,6 +178,9 @@ class PtySession {
   int master_ = -1;
   int inputMaster_ = -1;  // where keys are typed: master_ unless separateInput
   int pid_ = -1;
+  std::chrono::steady_clock::time_point execTime_{};
+  std::chrono::steady_clock::time_point lastOutputTime_{};
+  std::uint64_t outputBytes_ = 0;
   bool outputEnded_ = false;
   std::optional<ExitStatus> exitStatus_;
   std::filesystem::path stderrPath_;

@@ -1,0 +1,115 @@
+// The strace reader: see syscall_trace.h. A line is "PID SECONDS call(args)
+// = result <duration>", or a call cut in two by another thread's line
+// ("... <unfinished ...>" then "PID SECONDS <... call resumed> ...").
+#include "syscall_trace.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <optional>
+
+namespace hv::bench {
+
+namespace {
+
+struct Call {
+  int pid;
+  double at;
+  std::string name;
+  std::string text;
+  std::optional<double> duration;  // seconds; nothing while unfinished
+  long long result = 0;
+};
+
+// The duration in "<0.000123>" at the end of a line.
+std::optional<double> durationOf(const std::string& line) {
+  const auto close = line.rfind('>');
+  const auto open = line.rfind('<');
+  if (close == std::string::npos || open == std::string::npos || close != line.size() - 1 || open > close) {
+    return std::nullopt;
+  }
+  try {
+    return std::stod(line.substr(open + 1, close - open - 1));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+long long resultOf(const std::string& line) {
+  const auto equals = line.rfind(") = ");
+  if (equals == std::string::npos) return 0;
+  return std::strtoll(line.c_str() + equals + 4, nullptr, 10);
+}
+
+}  // namespace
+
+TraceFigures readTrace(const std::filesystem::path& path, std::uint64_t bytes, double waitMs) {
+  std::ifstream in(path);
+  std::vector<Call> calls;
+  std::map<int, std::size_t> unfinished;  // pid -> index of its call waiting to be resumed
+  std::string line;
+  while (std::getline(in, line)) {
+    char* end = nullptr;
+    const long pid = std::strtol(line.c_str(), &end, 10);
+    if (end == line.c_str()) continue;
+    const double at = std::strtod(end, &end);
+    std::string rest(end);
+    rest.erase(0, rest.find_first_not_of(' '));
+    if (rest.rfind("+++", 0) == 0 || rest.rfind("---", 0) == 0) continue;
+    if (rest.rfind("<... ", 0) == 0) {
+      const auto it = unfinished.find(static_cast<int>(pid));
+      if (it != unfinished.end()) {
+        calls[it->second].duration = durationOf(rest);
+        calls[it->second].result = resultOf(rest);
+        calls[it->second].text += rest.substr(rest.find("resumed>") + 8);
+        unfinished.erase(it);
+      }
+      continue;
+    }
+    Call call{static_cast<int>(pid), at, rest.substr(0, rest.find('(')), rest, std::nullopt, 0};
+    if (rest.find("<unfinished ...>") != std::string::npos) {
+      unfinished[call.pid] = calls.size();
+    } else {
+      call.duration = durationOf(rest);
+      call.result = resultOf(rest);
+    }
+    calls.push_back(call);
+  }
+  TraceFigures figures;
+  if (calls.empty()) return figures;
+  const int mainPid = calls.front().pid;
+  std::size_t waitIndex = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    if (call.pid != mainPid || call.name == "execve") continue;
+    if (!call.duration || *call.duration * 1000.0 >= waitMs) {
+      waitIndex = i;
+      break;
+    }
+  }
+  figures.foundWait = waitIndex < calls.size();
+  if (figures.foundWait) figures.firstWait = calls[waitIndex].text.substr(0, 120);
+  // Calls are listed in the order they started.
+  const double waitAt = figures.foundWait ? calls[waitIndex].at : calls.back().at + 1;
+  std::map<std::string, std::size_t> byName;
+  for (const Call& call : calls) {
+    if (call.at >= waitAt) continue;
+    if (figures.foundWait && &call == &calls[waitIndex]) continue;
+    ++figures.callsBeforeWait;
+    ++byName[call.name];
+  }
+  for (const Call& call : calls) {
+    if (figures.bytesWritten >= bytes) break;
+    if ((call.name == "write" || call.name == "writev") && call.text.rfind(call.name + "(1,", 0) == 0 &&
+        call.result > 0) {
+      ++figures.writesForBytes;
+      figures.bytesWritten += static_cast<std::uint64_t>(call.result);
+    }
+  }
+  std::vector<std::pair<std::string, std::size_t>> sorted(byName.begin(), byName.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (const auto& [name, count] : sorted) figures.callsByName.push_back(name + " " + std::to_string(count));
+  return figures;
+}
+
+}  // namespace hv::bench

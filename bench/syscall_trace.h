@@ -1,0 +1,27 @@
+// Reads a trace written by `strace -f -ttt -T -o FILE`: how many system
+// calls the program made before its first wait, and in how many write()
+// calls it put out its first screen.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace hv::bench {
+
+struct TraceFigures {
+  bool foundWait = false;
+  std::size_t callsBeforeWait = 0;       // of every thread, from the exec to the first wait
+  std::string firstWait;                 // that call, as traced
+  std::size_t writesForBytes = 0;        // write() calls to the terminal until `bytes` were written
+  std::uint64_t bytesWritten = 0;        // what those calls wrote
+  std::vector<std::string> callsByName;  // "name count", most frequent first
+};
+
+// A wait is the first call of the program's first thread that blocks for at
+// least `waitMs`, or never returns. `bytes` is how much output the first
+// screen took; writes to descriptor 1 are counted until they add up to it.
+TraceFigures readTrace(const std::filesystem::path& path, std::uint64_t bytes, double waitMs = 100.0);
+
+}  // namespace hv::bench
