@@ -123,7 +123,12 @@ int main(int argc, char** argv) {
   // Only the character set is taken from the environment: it decides how keys
   // are read and the screen's glyphs written. Numbers, messages and the rest stay "C".
   std::setlocale(LC_CTYPE, "");
-  hv::installSignalHandlers();
+  // The one place the handlers are installed: before the terminal, so that
+  // ncurses, which takes SIGINT and SIGTERM only where nobody has, leaves them to ours.
+  if (const int error = hv::installSignalHandlers(); error != 0) {
+    std::fprintf(stderr, "hiddenverse: %s\n", std::strerror(error));
+    return 2;
+  }
   try {
     const hv::ProgramEnd end = play(foldersLookedIn);
     if (!end.message.empty()) std::fprintf(stderr, "hiddenverse: %s\n", end.message.c_str());

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console/program_end.h"
-#include "console/signals.h"
 #include "console/terminal.h"
 
 namespace hv {
@@ -97,7 +96,7 @@ std::string signalMessage(int signalNumber) {
 // A recorded signal stops the title file's read between two blocks, so a
 // file of gigabytes never holds off the end of the program.
 Console::Console(Terminal& terminal, const Clock& clock)
-    : terminal_(terminal), clock_(clock), file_([] { return pendingSignal() != 0; }) {}
+    : terminal_(terminal), clock_(clock), file_([this] { return terminal_.recordedSignal() != 0; }) {}
 
 void Console::clearScreen() {
   checkTraps();
@@ -154,7 +153,7 @@ void Console::setKeyTrapHandler(std::function<void()> handler) {
 }
 
 void Console::checkTraps() {
-  if (const int signalNumber = pendingSignal()) endForSignal(signalNumber);
+  if (const int signalNumber = terminal_.recordedSignal()) endForSignal(signalNumber);
   if (breakPending_) breakProgram();
   if (f1Pending_) {
     f1Pending_ = false;
@@ -194,7 +193,7 @@ std::string Console::readFileLine() {
     case TitleFile::Status::Error:
       reportFatalError(file_.error(), "readFileLine", filePath_.string() + ": " + file_.error());
     case TitleFile::Status::Interrupted:
-      endForSignal(pendingSignal());
+      endForSignal(terminal_.recordedSignal());
   }
   ++linesRead_;
   return line;
@@ -255,7 +254,7 @@ void Console::endForSignal(int signalNumber) {
 
 void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()>& done) {
   for (;;) {
-    if (const int signalNumber = pendingSignal()) endForSignal(signalNumber);
+    if (const int signalNumber = terminal_.recordedSignal()) endForSignal(signalNumber);
     if (done()) return;
     // A break while the size notice is up acts at once, whatever the wait
     // (in the ending's own key wait it is just a key).

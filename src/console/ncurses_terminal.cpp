@@ -116,8 +116,6 @@ struct NcursesTerminal::Session {
 };
 
 NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
-  // ncurses takes SIGINT and SIGTERM only where nobody has; ours come first.
-  if (const int error = installSignalHandlers(); error != 0) throw TerminalUnavailable(std::strerror(error));
   use_extended_names(TRUE);
   saveTerminalModes();
   session_->screen = newterm(nullptr, stdout, stdin);
@@ -398,6 +396,8 @@ void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key
 void NcursesTerminal::bell() {
   if (!finished_) beep();
 }
+
+int NcursesTerminal::recordedSignal() const { return pendingSignal(); }
 
 bool NcursesTerminal::textScreenAvailable() const {
   return lines_ >= Screen::kRows && columns_ >= Screen::kColumns;

@@ -50,6 +50,8 @@ class NcursesTerminal final : public Terminal {
   void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) override;
   void bell() override;
   bool textScreenAvailable() const override;
+  // The process's signal record (console/signals), where a hang-up is recorded too.
+  int recordedSignal() const override;
 
  private:
   struct Session;

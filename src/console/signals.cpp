@@ -146,15 +146,6 @@ void recordSignal(int signalNumber) { storeAndWake(signalNumber); }
 
 int pendingSignal() { return recordedSignal.load(); }
 
-void clearPendingSignal() {
-  recordedSignal = 0;
-  const int fd = wakeReadFd.load();
-  if (fd < 0) return;
-  char buffer[64];
-  while (read(fd, buffer, sizeof buffer) > 0) {
-  }
-}
-
 int signalWakeFd() { return wakeReadFd.load(); }
 
 }  // namespace hv

@@ -4,7 +4,6 @@
 
 #include <csignal>
 
-#include "console/signals.h"
 #include "support/game_harness.h"
 
 namespace hv::test {
@@ -14,9 +13,6 @@ using namespace std::chrono_literals;
 
 class Prompted : public testing::Test, protected ConsoleRig {
  protected:
-  Prompted() { clearPendingSignal(); }
-  ~Prompted() override { clearPendingSignal(); }
-
   std::string row(int r) const {
     std::string text = console.screen().rowText(r);
     text.erase(text.find_last_not_of(' ') + 1);

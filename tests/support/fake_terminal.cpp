@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "console/signals.h"
-
 namespace hv::test {
 namespace {
 
@@ -66,7 +64,7 @@ void FakeTerminal::deliver(std::vector<Key>& keys) {
   script_.pop_front();
   lastDelivery_ = now_;
   if (entry.signalNumber != 0) {
-    recordSignal(entry.signalNumber);
+    if (signal_ == 0) signal_ = entry.signalNumber;
   } else {
     keys.push_back(entry.key);
   }
@@ -74,7 +72,7 @@ void FakeTerminal::deliver(std::vector<Key>& keys) {
 
 bool FakeTerminal::deliverDue(std::vector<Key>& keys, bool asked) {
   bool delivered = false;
-  while (!script_.empty() && pendingSignal() == 0) {
+  while (!script_.empty() && signal_ == 0) {
     if (script_.front().whenAsked) {
       // A player who answers when asked types one key per wait.
       if (!asked || delivered) break;
@@ -91,7 +89,7 @@ void FakeTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& 
   if (onWait) onWait();
   now_ += readLatency;
   const bool asked = !deadline;
-  if (deliverDue(keys, asked) || pendingSignal() != 0) return;
+  if (deliverDue(keys, asked) || signal_ != 0) return;
   if (deadline && *deadline <= now_) return;
   if (script_.empty() || script_.front().whenAsked) {
     if (!deadline) throw ScriptExhausted();

@@ -31,6 +31,7 @@ class FakeTerminal final : public Terminal, public Clock {
   void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) override;
   void bell() override { bells.push_back(now_); }
   bool textScreenAvailable() const override { return textScreen; }
+  int recordedSignal() const override { return signal_; }
 
   // Scripts the characters of `text` (a carriage return is Enter), each typed
   // when the game next waits for a key.
@@ -42,7 +43,8 @@ class FakeTerminal final : public Terminal, public Clock {
   FakeTerminal& typeAfter(Duration delay, std::string_view text);
   // Scripts one key `delay` after the key before it was read.
   FakeTerminal& pressAfter(Duration delay, Key key);
-  // Scripts a signal `delay` after the key before it was read.
+  // Scripts a signal `delay` after the key before it was read: recorded by
+  // this terminal alone, as a real one records a signal to the process.
   FakeTerminal& raiseAfter(Duration delay, int signalNumber);
   // Keys of the script not yet read.
   std::size_t keysLeft() const { return script_.size(); }
@@ -81,6 +83,7 @@ class FakeTerminal final : public Terminal, public Clock {
   Time now_{};
   Time lastDelivery_{};
   std::deque<Entry> script_;
+  int signal_ = 0;  // the first signal delivered
 };
 
 }  // namespace hv::test

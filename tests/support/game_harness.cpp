@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "console/signals.h"
-
 namespace hv::test {
 
 std::vector<RecordingOutput::Scheduled> RecordingOutput::tones() const {
@@ -32,7 +30,6 @@ std::string titleText(int lines) {
 }
 
 GameHarness::GameHarness(std::optional<std::string> title) {
-  clearPendingSignal();
   previousFolder_ = std::filesystem::current_path();
   std::string pattern = (std::filesystem::temp_directory_path() / "hiddenverse-flow-XXXXXX").string();
   folder = mkdtemp(pattern.data());
@@ -41,7 +38,6 @@ GameHarness::GameHarness(std::optional<std::string> title) {
 }
 
 GameHarness::~GameHarness() {
-  clearPendingSignal();
   std::filesystem::current_path(previousFolder_);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
