@@ -36,7 +36,9 @@ namespace {
 constexpr unsigned kRate = 48000;
 constexpr unsigned kBufferMicroseconds = 250000;
 constexpr std::size_t kChunkFrames = kRate / 10;              // 100 ms
-constexpr std::uint32_t kFramesPerUnit = kRate / 400;         // one music unit, 2.5 ms
+// The frames of one music unit: 120, which the unit of 2.5 ms gives exactly at this rate.
+constexpr auto kFramesPerUnit = static_cast<std::uint32_t>(kMusicUnit * kRate / std::chrono::seconds(1));
+static_assert(kMusicUnit * kRate % std::chrono::seconds(1) == Duration::zero(), "a whole number of frames per unit");
 constexpr std::int16_t kAmplitude = 9830;                     // 30 % of full scale
 constexpr std::uint32_t kRampFrames = 24;                     // 0.5 ms in and out, against clicks
 constexpr Duration kShortGap = std::chrono::milliseconds(40);  // gaps up to this are written as silence
@@ -58,7 +60,7 @@ std::int16_t toneSample(std::uint64_t frame, std::uint64_t frames, int frequency
   return static_cast<std::int16_t>(halfPeriods % 2 == 0 ? level : -level);
 }
 
-// The device as the renderer uses it: opened on demand; after a failure it
+// The device as the sample writer uses it: opened on demand; after a failure it
 // stays closed for the run.
 class Pcm {
  public:
@@ -164,14 +166,16 @@ class Pcm {
   bool failed_ = false;
 };
 
-// Renders elements into the device and remembers where the written stream ends on the schedule.
-class Renderer {
+// Writes the elements into the device as one stream of samples, a square
+// wave for a tone and zeros for a silence, and remembers where the written
+// stream ends on the schedule.
+class SampleWriter {
  public:
-  Renderer(PcmDevice& device, int wakeFd) : pcm_(device, wakeFd) {}
+  SampleWriter(PcmDevice& device, int wakeFd) : pcm_(device, wakeFd) {}
 
   // Writes one element (after a short gap's silence); stops early when `cut` says so.
   template <typename Cut>
-  void render(const SoundElement& element, Time start, Cut cut) {
+  void write(const SoundElement& element, Time start, Cut cut) {
     if (!pcm_.open()) {
       return;
     }
@@ -249,7 +253,7 @@ struct PcmOutput::Shared {
     [[maybe_unused]] const ssize_t put = write(wakeFd, &one, sizeof one);
   }
 
-  // The audio thread: takes elements in order and renders them until stopped.
+  // The audio thread: takes elements in order and writes them until stopped.
   void run();
 
   const std::unique_ptr<PcmDevice> device;
@@ -266,7 +270,7 @@ struct PcmOutput::Shared {
 };
 
 void PcmOutput::Shared::run() {
-  Renderer renderer(*device, wakeFd);
+  SampleWriter writer(*device, wakeFd);
   std::uint64_t seenCuts = 0;
   const auto interrupted = [&] { return stopping.load() || cuts.load() != seenCuts; };
   const auto hasWork = [&] { return interrupted() || !pending.empty(); };
@@ -276,16 +280,16 @@ void PcmOutput::Shared::run() {
     if (cuts != seenCuts) {
       seenCuts = cuts;
       lock.unlock();
-      renderer.close();
+      writer.close();
       lock.lock();
       continue;
     }
     if (pending.empty()) {
-      if (renderer.isOpen()) {
+      if (writer.isOpen()) {
         // After the last element the device plays out; a few idle seconds later it is closed.
         if (!wake.wait_for(lock, timing.idleClose, hasWork)) {
           lock.unlock();
-          renderer.close();
+          writer.close();
           lock.lock();
         }
       } else {
@@ -296,9 +300,9 @@ void PcmOutput::Shared::run() {
     const Pending next = pending.front();
     pending.pop_front();
     lock.unlock();
-    renderer.render(next.element, next.start, interrupted);
+    writer.write(next.element, next.start, interrupted);
     lock.lock();
-    if (renderer.failed()) {
+    if (writer.failed()) {
       // No device for the rest of the run: the thread's work is over.
       silent = true;
       pending.clear();
@@ -306,12 +310,12 @@ void PcmOutput::Shared::run() {
     }
     if (pending.empty() && !interrupted()) {
       lock.unlock();
-      renderer.flush();
+      writer.flush();
       lock.lock();
     }
   }
   lock.unlock();
-  renderer.close();
+  writer.close();
   lock.lock();
   done = true;
   lock.unlock();

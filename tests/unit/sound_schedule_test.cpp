@@ -1,7 +1,7 @@
 // The sound queue as a schedule: when appended elements start, the waiting
 // tones, the time left, idle, the settle moment of the game's tunes and the
 // moment a full queue has room again.
-#include "console/sound.h"
+#include "console/sound_schedule.h"
 
 #include <gtest/gtest.h>
 
