@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result == hv::LineEditor::Result::Refused) {
       check(editor.answer() == before && editor.position() == positionBefore && editor.insertMode() == insertBefore);
     }
-    if (result == hv::LineEditor::Result::Done || result == hv::LineEditor::Result::Break) break;
+    if (result == hv::LineEditor::Result::Done) break;
   }
   return 0;
 }

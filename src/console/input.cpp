@@ -127,7 +127,6 @@ std::string Input::readAnswer(std::string_view prompt) {
       case LineEditor::Result::Editing: break;
       case LineEditor::Result::Refused: sound_.ringEditorBell(); break;
       case LineEditor::Result::Done: editing = false; break;
-      case LineEditor::Result::Break: console_.breakProgram();
     }
   }
   view.show(editor);

@@ -13,7 +13,7 @@ bool isBlank(char c) { return c == ' '; }
 
 }  // namespace
 
-// Applies one key and says whether editing goes on, was refused, is done or broken off.
+// Applies one key and says whether editing goes on, was refused or is done.
 LineEditor::Result LineEditor::apply(Key key) {
   // Writing a character lengthens the answer in insert mode or at its end.
   auto hasRoom = [this] { return answer_.size() < kMaxLength || (!insert_ && position_ < answer_.size()); };
@@ -41,9 +41,6 @@ LineEditor::Result LineEditor::apply(Key key) {
 
     case KeyCode::Enter:
       return Result::Done;
-
-    case KeyCode::Break:
-      return Result::Break;
 
     case KeyCode::Backspace:
       if (position_ > 0) {
@@ -111,7 +108,9 @@ LineEditor::Result LineEditor::apply(Key key) {
       answer_.erase(position_);
       break;
 
+    // F1 and the break key are the console's; the other function keys mean nothing here.
     case KeyCode::F1:
+    case KeyCode::Break:
     case KeyCode::OtherFunction:
       return Result::Editing;
 
