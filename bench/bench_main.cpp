@@ -965,7 +965,10 @@ int runBenchmark(const Options& options) {
   // Idle: after the sound, the device's last open seconds apart, then 10 s at rest.
   const std::vector<std::pair<std::string, IdleFigures PuzzleFigures::*>> waits = {
       {"level prompt", &PuzzleFigures::levelIdle}, {"space-bar wait", &PuzzleFigures::spaceIdle}};
-  for (const auto& [label, member] : waits) {
+  // Named copies, not structured bindings: clang 14 cannot capture a binding in a lambda.
+  for (const auto& wait : waits) {
+    const std::string& label = wait.first;
+    IdleFigures PuzzleFigures::*const member = wait.second;
     if (options.sound) {
       add({"idle, " + label + ", device still open: wake-ups", "1/s",
            collect(sound,
