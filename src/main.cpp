@@ -96,7 +96,7 @@ hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
   hv::Console console(terminal, clock);
   console.setFoldersLookedIn(foldersLookedIn);
   hv::Sound sound(console, *audio);
-  hv::Input input(console, sound);
+  hv::Input input(console);
   hv::SystemTimeOfDay timeOfDay;
   hv::VerseRandom random(timeOfDay);
   hv::Game game(console, input, sound, random);

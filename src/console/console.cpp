@@ -133,13 +133,13 @@ void Console::printNumber(double value, bool lineEnd) {
 
 std::string Console::pollKey() {
   checkTraps();
-  if (keys_.empty()) readWaitingInput();
+  if (keys_.empty()) readWaitingKeys();
   if (keys_.empty()) return {};
   return keyText(takeKey());
 }
 
 void Console::awaitKey() {
-  waitUntil(std::nullopt, [this] { return keyWaiting() || f1Pending_ || breakPending_; });
+  waitUntil(std::nullopt, [this] { return !keys_.empty() || f1Pending_ || breakPending_; });
 }
 
 void Console::enableKeyTrap() {
@@ -210,6 +210,10 @@ void Console::endProgram() {
   throw ProgramEnd{0, {}};
 }
 
+void Console::reportFatalError(std::string_view message, std::string_view place) {
+  reportFatalError(message, place, {});
+}
+
 void Console::reportFatalError(std::string_view message, std::string_view place, std::string report) {
   file_.close();
   const std::string located = std::string(message) + " in " + std::string(place);
@@ -239,12 +243,12 @@ void Console::breakProgram() {
 void Console::awaitKeyToEnd() {
   awaitingEndKey_ = true;
   screen_.setCursorVisible(false);
-  waitUntil(now() + kReportPause, [] { return false; });
-  readWaitingInput();
+  waitUntil(now() + kReportPause, nullptr);
+  readWaitingKeys();
   keys_.clear();
   f1Pending_ = false;
   breakPending_ = false;
-  waitUntil(std::nullopt, [this] { return keyWaiting() || f1Pending_ || breakPending_; });
+  waitUntil(std::nullopt, [this] { return !keys_.empty() || f1Pending_ || breakPending_; });
 }
 
 void Console::endForSignal(int signalNumber) {
@@ -255,7 +259,7 @@ void Console::endForSignal(int signalNumber) {
 void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()>& done) {
   for (;;) {
     if (const int signalNumber = terminal_.recordedSignal()) endForSignal(signalNumber);
-    if (done()) return;
+    if (done && done()) return;
     // A break while the size notice is up acts at once, whatever the wait
     // (in the ending's own key wait it is just a key).
     if (breakPending_ && !awaitingEndKey_ && !terminal_.textScreenAvailable()) breakProgram();
@@ -267,7 +271,13 @@ void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()
   }
 }
 
-void Console::readWaitingInput() {
+Key Console::readKey() {
+  waitUntil(std::nullopt, [this] { return !keys_.empty() || breakPending_; });
+  if (breakPending_) breakProgram();
+  return takeKey();
+}
+
+void Console::readWaitingKeys() {
   std::vector<Key> keys;
   terminal_.waitForInput(now(), keys);
   takeKeys(keys);
@@ -287,6 +297,7 @@ bool Console::keyArrivedSince(Time since) const {
 }
 
 void Console::bell() {
+  waitUntil(soundEnd_, nullptr);
   present();
   terminal_.bell();
 }

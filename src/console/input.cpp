@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/console.h"
+#include "console/console_services.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
-#include "console/sound.h"
 #include "console/value_rules.h"
 
 namespace hv {
@@ -92,10 +91,10 @@ class AnswerView {
 
 }  // namespace
 
-Input::Input(Console& console, Sound& sound) : console_(console), sound_(sound) {}
+Input::Input(ConsoleServices& services) : services_(services) {}
 
 std::string Input::inputLine(std::string_view prompt) {
-  console_.checkTraps();
+  services_.checkTraps();
   for (;;) {
     LineValue value = extractLineValue(readAnswer(prompt));
     if (value.problem == AnswerProblem::None) return value.text;
@@ -104,7 +103,7 @@ std::string Input::inputLine(std::string_view prompt) {
 }
 
 float Input::inputNumber(std::string_view prompt) {
-  console_.checkTraps();
+  services_.checkTraps();
   for (;;) {
     const NumberValue value = extractNumberValue(readAnswer(prompt));
     if (value.problem == AnswerProblem::None) return value.number;
@@ -113,7 +112,7 @@ float Input::inputNumber(std::string_view prompt) {
 }
 
 std::string Input::readAnswer(std::string_view prompt) {
-  Screen& screen = console_.screen();
+  Screen& screen = services_.screen();
   for (const char c : prompt) screen.writeCharacter(static_cast<std::uint8_t>(c));
 
   LineEditor editor;
@@ -121,11 +120,9 @@ std::string Input::readAnswer(std::string_view prompt) {
   screen.setCursorVisible(true);
   for (bool editing = true; editing;) {
     view.show(editor);
-    console_.waitUntil(std::nullopt, [this] { return console_.keyWaiting() || console_.breakPending(); });
-    if (console_.breakPending()) console_.breakProgram();
-    switch (editor.apply(console_.takeKey())) {
+    switch (editor.apply(services_.readKey())) {
       case LineEditor::Result::Editing: break;
-      case LineEditor::Result::Refused: sound_.ringEditorBell(); break;
+      case LineEditor::Result::Refused: services_.bell(); break;
       case LineEditor::Result::Done: editing = false; break;
     }
   }
@@ -140,7 +137,7 @@ std::string Input::readAnswer(std::string_view prompt) {
 // "Overflow" takes the row that a plain redo passes over, so "Redo from
 // start" and the prompt land on the same rows in both cases.
 void Input::redo(bool overflow) {
-  Screen& screen = console_.screen();
+  Screen& screen = services_.screen();
   if (overflow) screen.printText("Overflow", false);
   screen.lineEnd();
   screen.printText("Redo from start", true);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/console.h"
+#include "console/console_services.h"
 
 namespace hv {
 
@@ -23,79 +23,72 @@ constexpr double kLongestTimedPauseTicks = 1e9;
 
 }  // namespace
 
-Sound::Sound(Console& console, AudioOutput& output) : console_(console), output_(output) {}
+Sound::Sound(ConsoleServices& services, AudioOutput& output) : services_(services), output_(output) {}
 
 Sound::~Sound() { cutOff(); }
 
 void Sound::playTone(double frequencyHz, double durationTicks) {
-  console_.checkTraps();
+  services_.checkTraps();
   if (!(frequencyHz >= kLowestFrequency && frequencyHz <= kHighestFrequency) ||
       !(durationTicks >= 0 && durationTicks <= kLongestTicks)) {
-    console_.reportFatalError(kIllegalFunctionCall, "playTone");
+    services_.reportFatalError(kIllegalFunctionCall, "playTone");
   }
   const std::uint32_t units = toneUnits(durationTicks);
   if (units == 0) {
     return;
   }
-  waitFor(schedule_.settledAt(console_.now()));
+  services_.waitUntil(schedule_.settledAt(services_.now()), nullptr);
   append(SoundElement{static_cast<int>(std::lround(frequencyHz)), units});
 }
 
 void Sound::playMusic(std::string_view notation) {
-  console_.checkTraps();
+  services_.checkTraps();
   const std::optional<std::vector<SoundElement>> tune = parseMusic(notation, octave_);
   if (!tune) {
-    console_.reportFatalError(kIllegalFunctionCall, "playMusic");
+    services_.reportFatalError(kIllegalFunctionCall, "playMusic");
   }
   for (const SoundElement& element : *tune) {
-    while (schedule_.queued(console_.now()) >= kQueueCapacity) {
-      waitFor(schedule_.roomAt(console_.now()));
+    while (schedule_.queued(services_.now()) >= kQueueCapacity) {
+      services_.waitUntil(schedule_.roomAt(services_.now()), nullptr);
     }
     append(element);
   }
-  waitFor(schedule_.settledAt(console_.now()));
+  services_.waitUntil(schedule_.settledAt(services_.now()), nullptr);
 }
 
 void Sound::ringBell() {
-  console_.checkTraps();
-  ringEditorBell();
+  services_.checkTraps();
+  services_.bell();
 }
 
 void Sound::pauseSeconds(double seconds) {
-  console_.checkTraps();
+  services_.checkTraps();
   if (!(seconds >= 1) || seconds != std::floor(seconds)) {
-    console_.reportFatalError(kIllegalFunctionCall, "pauseSeconds");
+    services_.reportFatalError(kIllegalFunctionCall, "pauseSeconds");
   }
   // Keys typed before the pause, even those the terminal still holds, must not end it.
-  console_.readWaitingInput();
-  const Time start = console_.now();
+  services_.readWaitingKeys();
+  const Time start = services_.now();
   const double ticks = 18 * seconds + std::round(seconds / 5);
   std::optional<Time> deadline;
   if (ticks <= kLongestTimedPauseTicks) {
     deadline = start + static_cast<long long>(ticks) * kTick;
   }
-  console_.waitUntil(deadline, [&] { return console_.keyArrivedSince(start) || console_.f1Pending(); });
-}
-
-void Sound::ringEditorBell() {
-  waitFor(schedule_.idleAt(console_.now()));
-  console_.bell();
+  services_.waitUntil(deadline, [&] { return services_.keyArrivedSince(start) || services_.f1Pending(); });
 }
 
 void Sound::cutOff() {
   schedule_.clear();
+  services_.setSoundEnd(Time::min());
   output_.cutOff();
 }
 
 void Sound::append(const SoundElement& element) {
-  const Time now = console_.now();
+  const Time now = services_.now();
   schedule_.discardEnded(now);
   const SoundSchedule::Entry& entry = schedule_.append(element, now);
+  services_.setSoundEnd(entry.end);
   output_.schedule(entry.element, entry.start);
-}
-
-void Sound::waitFor(Time deadline) {
-  console_.waitUntil(deadline, [] { return false; });
 }
 
 }  // namespace hv

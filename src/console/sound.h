@@ -12,11 +12,11 @@
 
 namespace hv {
 
-class Console;
+class ConsoleServices;
 
 class Sound {
  public:
-  Sound(Console& console, AudioOutput& output);
+  Sound(ConsoleServices& services, AudioOutput& output);
   ~Sound();
 
   // A tone of `frequencyHz` (37 to 32767) for `durationTicks` ticks of 55 ms.
@@ -28,16 +28,14 @@ class Sound {
   // Waits 18 x seconds + round(seconds / 5) ticks, or until a key is pressed.
   void pauseSeconds(double seconds);
 
-  // The bell of the line editor: as ringBell, but not a step boundary.
-  void ringEditorBell();
   // Cuts off everything queued or sounding (the end of the program).
   void cutOff();
 
  private:
+  // Appends an element to the schedule and hands it to the output.
   void append(const SoundElement& element);
-  void waitFor(Time deadline);  // a wait that F1 does not cut short
 
-  Console& console_;
+  ConsoleServices& services_;
   AudioOutput& output_;
   SoundSchedule schedule_;
   int octave_ = 4;

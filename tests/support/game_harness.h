@@ -62,7 +62,7 @@ struct ConsoleRig {
   Console console{terminal, terminal};
   RecordingOutput audio;
   Sound sound{console, audio};
-  Input input{console, sound};
+  Input input{console};
 };
 
 // A title file of `lines` lines "TITLE LINE n", each ended by CR LF.
