@@ -92,7 +92,7 @@ hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
   hv::ProgramEnd end;
   hv::SteadyClock clock;
   std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput();
-  hv::NcursesTerminal terminal;
+  hv::NcursesTerminal terminal(clock);
   hv::Console console(terminal, clock);
   console.setFoldersLookedIn(foldersLookedIn);
   hv::Sound sound(console, *audio);

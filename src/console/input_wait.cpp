@@ -97,9 +97,10 @@ InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::func
 bool InputWait::armTimer(Time deadline) {
   if (timerFd_ < 0) return false;
   // The deadline is an absolute time of the timer's clock, CLOCK_MONOTONIC.
+  const Duration sinceEpoch = deadline.time_since_epoch();
   itimerspec when{};
-  when.it_value.tv_sec = static_cast<time_t>(deadline.count() / 1'000'000'000);
-  when.it_value.tv_nsec = static_cast<long>(deadline.count() % 1'000'000'000);
+  when.it_value.tv_sec = static_cast<time_t>(sinceEpoch.count() / 1'000'000'000);
+  when.it_value.tv_nsec = static_cast<long>(sinceEpoch.count() % 1'000'000'000);
   return timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
 }
 

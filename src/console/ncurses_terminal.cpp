@@ -115,7 +115,7 @@ struct NcursesTerminal::Session {
   SCREEN* screen = nullptr;
 };
 
-NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
+NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique<Session>()), clock_(clock) {
   use_extended_names(TRUE);
   saveTerminalModes();
   session_->screen = newterm(nullptr, stdout, stdin);

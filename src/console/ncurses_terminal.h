@@ -35,10 +35,11 @@ class TerminalUnavailable : public std::runtime_error {
 
 class NcursesTerminal final : public Terminal {
  public:
-  // Starts the curses session on standard input and output; throws
-  // TerminalUnavailable when the terminal type cannot show the game or the
-  // process has no file descriptor to spare.
-  NcursesTerminal();
+  // Starts the curses session on standard input and output, its waits kept
+  // by `clock`, which must be the steady clock (the deadline timer counts
+  // CLOCK_MONOTONIC); throws TerminalUnavailable when the terminal type
+  // cannot show the game or the process has no file descriptor to spare.
+  explicit NcursesTerminal(const Clock& clock);
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
   ~NcursesTerminal() override;
@@ -77,7 +78,7 @@ class NcursesTerminal final : public Terminal {
   bool drainKeys(std::vector<Key>& keys, bool& gotAny);
 
   std::unique_ptr<Session> session_;
-  SteadyClock clock_;
+  const Clock& clock_;
   Screen lastScreen_;
   bool havePresented_ = false;
   std::array<std::uint8_t, Screen::kRows * Screen::kColumns> shadow_{};

@@ -101,7 +101,7 @@ void WebTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& k
   if (deadline && *deadline <= clock_.now()) return;
   // No deadline is -1; a deadline is in nanoseconds of performance.now(),
   // exact in a double for months.
-  hv_wait_for_key(deadline ? static_cast<double>(deadline->count()) : -1.0);
+  hv_wait_for_key(deadline ? static_cast<double>(deadline->time_since_epoch().count()) : -1.0);
   takeWaitingKeys(keys);
 }
 

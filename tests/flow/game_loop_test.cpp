@@ -41,7 +41,7 @@ TEST(GameLoop, ShowsTheFirst22TitleLinesDuringTheIntroTuneThenTheLevelScreen) {
   EXPECT_EQ(h.audio.scheduled.front().start, Time{});
   const auto* level = h.terminal.firstFrameShowing(12, kLevelMenu);
   ASSERT_NE(level, nullptr);
-  EXPECT_NEAR(std::chrono::duration<double>(level->at).count(), 9.9375, 0.002);
+  EXPECT_NEAR(std::chrono::duration<double>(level->at.time_since_epoch()).count(), 9.9375, 0.002);
   EXPECT_EQ(level->screen.rowText(1), std::string(80, ' '));
   EXPECT_EQ(level->screen.rowText(12).substr(21, 39), kLevelMenu);
   EXPECT_EQ(level->screen.rowText(14).substr(25, 26), "SELECT LEVEL (1, 2 OR 3): ");

@@ -231,7 +231,7 @@ TEST_F(ConsoleFlow, ThePauseLasts18TicksWithoutAKey) {
   terminal.typeAfter(0ns, "early").pressAfter(5s, Key::character('q'));
   sound.pauseSeconds(1);
   // 18 ticks of the PC timer, 65536 / 1193182 s each.
-  EXPECT_NEAR(std::chrono::duration<double>(terminal.now()).count(), 18 * 65536.0 / 1193182.0, 1e-6);
+  EXPECT_NEAR(std::chrono::duration<double>(terminal.now().time_since_epoch()).count(), 18 * 65536.0 / 1193182.0, 1e-6);
   EXPECT_EQ(console.pollKey(), "e");
 }
 

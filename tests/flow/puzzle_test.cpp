@@ -45,7 +45,7 @@ class Puzzle : public testing::Test {
   std::vector<std::pair<int, std::uint32_t>> tonesAfterIntro() const {
     std::vector<std::pair<int, std::uint32_t>> result;
     for (const auto& s : h.audio.tones()) {
-      if (s.start > 10s) result.emplace_back(s.element.frequencyHz, s.element.units);
+      if (s.start > Time{} + 10s) result.emplace_back(s.element.frequencyHz, s.element.units);
     }
     return result;
   }

@@ -62,7 +62,7 @@ std::string GameHarness::cells(int r, int column, int length) const {
 }
 
 double GameHarness::seconds() const {
-  return std::chrono::duration<double>(terminal.now()).count();
+  return std::chrono::duration<double>(terminal.now().time_since_epoch()).count();
 }
 
 }  // namespace hv::test
