@@ -184,11 +184,7 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
   if (devNull >= 0) close(devNull);
 }
 
-NcursesTerminal::~NcursesTerminal() { finish(); }
-
-void NcursesTerminal::finish() {
-  if (finished_) return;
-  finished_ = true;
+NcursesTerminal::~NcursesTerminal() {
   disarmCrashRestore();
   curs_set(1);
   leaveSession();
@@ -198,9 +194,7 @@ void NcursesTerminal::finish() {
   if (savedStderr_ >= 0) {
     dup2(savedStderr_, STDERR_FILENO);
     close(savedStderr_);
-    savedStderr_ = -1;
   }
-  inputWait_.reset();
 }
 
 void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
@@ -248,23 +242,21 @@ void NcursesTerminal::drawSizeNotice() {
 }
 
 void NcursesTerminal::present(const Screen& screen) {
-  if (finished_) return;
+  draw(screen);
   lastScreen_ = screen;
-  havePresented_ = true;
+}
+
+void NcursesTerminal::draw(const Screen& screen) {
   if (!textScreenAvailable()) {
     drawSizeNotice();
     return;
   }
-  const bool whole = fullRedraw_ || noticeShown_;
+  const bool whole = fullRedraw_ || noticeShown_ || !lastScreen_;
   if (whole) werase(stdscr);
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= Screen::kColumns; ++column) {
       const std::uint8_t byte = screen.cell(row, column);
-      auto& shadow = shadow_[(row - 1) * Screen::kColumns + (column - 1)];
-      if (whole || shadow != byte) {
-        drawCell(row - 1, column - 1, byte);
-        shadow = byte;
-      }
+      if (whole || lastScreen_->cell(row, column) != byte) drawCell(row - 1, column - 1, byte);
     }
   }
   fullRedraw_ = false;
@@ -287,9 +279,8 @@ void NcursesTerminal::present(const Screen& screen) {
 
 void NcursesTerminal::redrawAll() {
   fullRedraw_ = true;
-  if (havePresented_) {
-    const Screen last = lastScreen_;
-    present(last);
+  if (lastScreen_) {
+    draw(*lastScreen_);
   } else {
     werase(stdscr);
     wnoutrefresh(stdscr);
@@ -352,14 +343,15 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
   inputs.clear();
 }
 
-bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
+bool NcursesTerminal::drainKeys(std::vector<Key>& keys) {
   prepareKeys();
   std::vector<TerminalInput> inputs;
+  bool gotAny = false;
   bool polledReady = false;
   for (;;) {
     const int input = wgetch(stdscr);
     if (input == ERR) {
-      if (!decoder_.pending()) return true;
+      if (!decoder_.pending()) return gotAny;
       // The rest of an escape sequence or of a character may still be on its
       // way; input that polls ready yet gives nothing (a hang-up) ends the wait.
       if (!polledReady && moreInputWithin(get_escdelay())) {
@@ -368,7 +360,7 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
       }
       decoder_.expire(inputs);
       take(inputs, keys);
-      return true;
+      return gotAny;
     }
     polledReady = false;
     gotAny = true;
@@ -384,18 +376,11 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
 }
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
-  if (finished_) return;
-  const InputWait::Outcome outcome = inputWait_->wait(deadline, [&] {
-    bool gotAny = false;
-    drainKeys(keys, gotAny);
-    return gotAny;
-  });
+  const InputWait::Outcome outcome = inputWait_->wait(deadline, [&] { return drainKeys(keys); });
   if (outcome == InputWait::Outcome::HungUp) recordSignal(SIGHUP);
 }
 
-void NcursesTerminal::bell() {
-  if (!finished_) beep();
-}
+void NcursesTerminal::bell() { beep(); }
 
 int NcursesTerminal::recordedSignal() const { return pendingSignal(); }
 

@@ -4,9 +4,9 @@
 // standard input and the signal self-pipe together. Only this back end and
 // the key decoding include the curses headers.
 //
-// The constructor starts the session (install the signal handlers first, so
-// that ncurses leaves SIGINT and SIGTERM to them); finish() hands the terminal
-// back to the system and is safe to call more than once.
+// The constructor starts the session (the signal handlers must be installed
+// first, so that ncurses leaves SIGINT and SIGTERM to them); the destructor
+// hands the terminal back to the system.
 #pragma once
 
 #include <array>
@@ -42,10 +42,8 @@ class NcursesTerminal final : public Terminal {
   explicit NcursesTerminal(const Clock& clock);
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+  // Shows the cursor, ends the session and restores standard error.
   ~NcursesTerminal() override;
-
-  // Shows the cursor, ends the session and restores standard error; idempotent.
-  void finish();
 
   void present(const Screen& screen) override;
   void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) override;
@@ -57,6 +55,10 @@ class NcursesTerminal final : public Terminal {
  private:
   struct Session;
 
+  // Draws the model: the size notice where the terminal is too small, else
+  // the cells that differ from the last screen presented (every cell after a
+  // clear or the notice), then the cursor.
+  void draw(const Screen& screen);
   // Draws the last screen again in full, after a resize.
   void redrawAll();
   // Draws the notice that the terminal is too small.
@@ -74,14 +76,14 @@ class NcursesTerminal final : public Terminal {
   // Turns keypad mode on and binds the extra key sequences, once, before the first key read.
   void prepareKeys();
   // Reads every key ncurses can give without waiting (and the rest of a key
-  // that has begun, within the escape delay); false once the terminal is gone.
-  bool drainKeys(std::vector<Key>& keys, bool& gotAny);
+  // that has begun, within the escape delay); whether anything was read.
+  bool drainKeys(std::vector<Key>& keys);
 
   std::unique_ptr<Session> session_;
   const Clock& clock_;
-  Screen lastScreen_;
-  bool havePresented_ = false;
-  std::array<std::uint8_t, Screen::kRows * Screen::kColumns> shadow_{};
+  // The last screen presented: what stdscr shows, unless the notice or a
+  // clear since then calls for every cell again. None before the first.
+  std::optional<Screen> lastScreen_;
   bool fullRedraw_ = true;
   bool noticeShown_ = false;
   int lines_ = 0;
@@ -92,7 +94,6 @@ class NcursesTerminal final : public Terminal {
   KeyDecoder decoder_;
   int savedStderr_ = -1;
   std::optional<InputWait> inputWait_;  // on standard input and the signal self-pipe
-  bool finished_ = false;
   bool keysPrepared_ = false;
 };
 
