@@ -17,17 +17,17 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/input.h"
-#include "console/ncurses_terminal.h"
-#include "console/pcm_output.h"
+#include "terminal/ncurses_terminal.h"
+#include "terminal/pcm_output.h"
 #include "console/program_end.h"
-#include "console/signals.h"
+#include "terminal/signals.h"
 #include "console/sound.h"
-#include "console/standard_descriptors.h"
-#include "console/title_folder.h"
+#include "terminal/standard_descriptors.h"
+#include "terminal/title_folder.h"
 #include "game/game_state.h"
 #include "verses/verse_random.h"
 #if HIDDENVERSE_HAVE_ALSA
-#include "console/alsa_output.h"
+#include "terminal/alsa_output.h"
 #endif
 
 namespace {

@@ -3,7 +3,7 @@
 // where the bytes waiting cannot be counted; a self-pipe that polls readable
 // yet gives nothing is no longer polled, so the wait blocks until its
 // deadline instead of going around and around.
-#include "console/input_wait.h"
+#include "terminal/input_wait.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,7 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 namespace hv {
 namespace {

@@ -5,7 +5,7 @@
 // the thread without room, silences the output for the run; an idle device
 // closes and opens again; the thread starts with the first element; and a
 // device call that never returns is left behind by a bounded stop.
-#include "console/pcm_output.h"
+#include "terminal/pcm_output.h"
 
 #include <fcntl.h>
 #include <sys/eventfd.h>

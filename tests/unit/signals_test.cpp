@@ -4,7 +4,7 @@
 // blocked still receive the crash signals. The record belongs to the
 // process and is never forgotten, so each case that records a signal runs
 // in a child process of its own, which starts with nothing recorded.
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 #include <pthread.h>
 

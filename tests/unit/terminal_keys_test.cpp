@@ -3,7 +3,7 @@
 // codes) and the keys and terminal actions each gives; then the same bytes
 // through a real ncurses session on each terminal type, read from a pipe, so
 // the bindings and unbindings of the entry show as well.
-#include "console/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

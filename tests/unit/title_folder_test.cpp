@@ -1,7 +1,7 @@
 // Tests of the choice of the folder to run in: an installation laid out in a
 // temporary folder as the build installs it, and working folders with and
 // without a title file of their own.
-#include "console/title_folder.h"
+#include "terminal/title_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

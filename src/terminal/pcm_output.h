@@ -17,7 +17,7 @@
 
 #include "console/audio_output.h"
 #include "console/clock.h"
-#include "console/pcm_device.h"
+#include "terminal/pcm_device.h"
 
 namespace hv {
 

@@ -2,7 +2,7 @@
 // functions looked up by name, and each PcmDevice call made as the one ALSA
 // call it stands for. Only the declarations of <alsa/asoundlib.h> are used
 // (for the functions' types), so nothing of ALSA is linked.
-#include "console/alsa_output.h"
+#include "terminal/alsa_output.h"
 
 #ifdef HIDDENVERSE_HAVE_ALSA
 

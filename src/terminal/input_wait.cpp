@@ -8,7 +8,7 @@
 // - the input readable with no byte waiting is its end (a terminal that hung
 //   up), and so is an input that twice in a row polls readable yet gives
 //   nothing where the number of waiting bytes cannot be asked.
-#include "console/input_wait.h"
+#include "terminal/input_wait.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -20,7 +20,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 namespace hv {
 

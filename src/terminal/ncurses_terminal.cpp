@@ -4,7 +4,7 @@
 // wgetch gives and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
 // itself, and waits on standard input and the signal self-pipe together
 // (InputWait) until a key, a signal or the deadline.
-#include "console/ncurses_terminal.h"
+#include "terminal/ncurses_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -25,8 +25,8 @@
 #include <ncursesw/curses.h>
 
 #include "console/cp437.h"
-#include "console/signals.h"
-#include "console/terminal_keys.h"
+#include "terminal/signals.h"
+#include "terminal/terminal_keys.h"
 
 // ncurses' own output function, which adds a byte to the session's output
 // buffer (putp goes through stdio instead). The library exports it though

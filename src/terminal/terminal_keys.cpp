@@ -8,7 +8,7 @@
 // 0x40-0x7E, or ESC O and one byte. This is the one place where the game
 // reads escape sequences itself: terminfo cannot describe keys its entry
 // lacks, and the keypad's sequences mean the same on every terminal.
-#include "console/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <algorithm>
 #include <climits>

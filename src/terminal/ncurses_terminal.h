@@ -1,6 +1,6 @@
 // The program's terminal: an ncursesw session that shows the 80x25 screen
 // model in the top-left corner of the real terminal, reads keys with wgetch
-// and decodes them into Key values (console/terminal_keys), and waits on
+// and decodes them into Key values (terminal/terminal_keys), and waits on
 // standard input and the signal self-pipe together. Only this back end and
 // the key decoding include the curses headers.
 //
@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "console/input_wait.h"
+#include "terminal/input_wait.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "console/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 namespace hv {
 
@@ -49,7 +49,7 @@ class NcursesTerminal final : public Terminal {
   void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) override;
   void bell() override;
   bool textScreenAvailable() const override;
-  // The process's signal record (console/signals), where a hang-up is recorded too.
+  // The process's signal record (terminal/signals), where a hang-up is recorded too.
   int recordedSignal() const override;
 
  private:

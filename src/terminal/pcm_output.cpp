@@ -11,7 +11,7 @@
 // giving room, is closed for the rest of the run: the thread then ends and
 // the output stays silent, so nothing spins and nothing wakes for the game's
 // sounds any more.
-#include "console/pcm_output.h"
+#include "terminal/pcm_output.h"
 
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -27,7 +27,7 @@
 #include <optional>
 #include <system_error>
 
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 namespace hv {
 

@@ -4,7 +4,7 @@
 // store the number and write one byte, both async-signal-safe, and leaves
 // errno as it found it. The crash handler uses only data set up before any
 // thread starts, so it is safe in whichever thread the crash happens.
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 #include <fcntl.h>
 #include <termios.h>
