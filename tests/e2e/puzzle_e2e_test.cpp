@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "console/text.h"
 #include "expectations.h"
 #include "pty_session.h"
 #include "verses/verse_catalogue.h"
@@ -21,6 +20,15 @@ std::string maskOf(std::string_view line) {
   std::string mask;
   for (const char c : line) mask += c == ' ' ? ' ' : '-';
   return mask;
+}
+
+// The line in capitals (a to z become A to Z), as a player may type a guess.
+std::string inCapitals(std::string_view line) {
+  std::string capitals(line);
+  for (char& c : capitals) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return capitals;
 }
 
 // The text of a board row from column 13, trailing blanks removed.
@@ -85,7 +93,7 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   ASSERT_LE(verses.size(), 6u);
   bool won = false;
   for (const VerseRecord* verse : verses) {
-    guess(session, upperCase(verse->line1), verse->line2, !verse->line2.empty());
+    guess(session, inCapitals(verse->line1), verse->line2, !verse->line2.empty());
     const auto outcome = waitForEither(session, "CONGRATULATIONS! YOU GOT IT!  PRESS SPACE BAR TO CONTINUE.",
                                        "SORRY, WRONG ANSWER.");
     ASSERT_TRUE(outcome) << session.screenText();
