@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace hv::e2e {
 
 using namespace std::chrono_literals;
@@ -27,21 +29,8 @@ using namespace std::chrono_literals;
 // Generous: the machine may be busy running other tests.
 inline constexpr std::chrono::milliseconds kLongWait = 20s;
 
-// A private working folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes a file of the given bytes into the folder.
-  void writeFile(const std::string& name, std::string_view bytes) const;
-
- private:
-  std::filesystem::path path_;
-};
+// A private working folder (tests/support/temp_dir.h).
+using test::TempDir;
 
 // The title file's lines joined with CRLF, each line ended.
 std::string crlfLines(const std::vector<std::string>& lines);

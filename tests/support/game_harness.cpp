@@ -1,10 +1,7 @@
 // The flow-test harness.
 #include "support/game_harness.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
 
 namespace hv::test {
 
@@ -29,19 +26,13 @@ std::string titleText(int lines) {
   return text;
 }
 
-GameHarness::GameHarness(std::optional<std::string> title) {
-  previousFolder_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "hiddenverse-flow-XXXXXX").string();
-  folder = mkdtemp(pattern.data());
+GameHarness::GameHarness(std::optional<std::string> title)
+    : folder(folder_.path()), previousFolder_(std::filesystem::current_path()) {
   std::filesystem::current_path(folder);
-  if (title) std::ofstream(folder / "HMX.TXT", std::ios::binary) << *title;
+  if (title) folder_.writeFile("HMX.TXT", *title);
 }
 
-GameHarness::~GameHarness() {
-  std::filesystem::current_path(previousFolder_);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
+GameHarness::~GameHarness() { std::filesystem::current_path(previousFolder_); }
 
 ProgramEnd GameHarness::run() {
   try {

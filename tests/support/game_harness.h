@@ -14,6 +14,7 @@
 #include "console/sound.h"
 #include "game/game_state.h"
 #include "support/fake_terminal.h"
+#include "support/temp_dir.h"
 #include "verses/verse_random.h"
 
 namespace hv::test {
@@ -69,6 +70,8 @@ struct ConsoleRig {
 std::string titleText(int lines);
 
 class GameHarness : public ConsoleRig {
+  TempDir folder_{"hv-flow"};  // first, so it outlives everything that runs in it
+
  public:
   // Runs in a fresh folder holding `title` as HMX.TXT (no file when nullopt).
   explicit GameHarness(std::optional<std::string> title = titleText(22));
@@ -95,7 +98,7 @@ class GameHarness : public ConsoleRig {
   std::string cells(int row, int column, int length) const;
   double seconds() const;  // simulated time since the start
 
-  std::filesystem::path folder;
+  const std::filesystem::path folder;  // the folder the game runs in
   ChosenVerses verses;
   Game game{console, input, sound, verses};
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace hv {
 namespace {
 
@@ -24,15 +26,10 @@ constexpr std::size_t kBlock = TitleFile::kBlockSize;
 
 class TitleFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/hv-title-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
   void TearDown() override {
+    // A folder a test locked must open again for the folder's removal.
     std::error_code ignored;
     std::filesystem::permissions(folder_ + "/locked", std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // Writes `bytes` to a file in the folder and returns its path.
@@ -57,7 +54,8 @@ class TitleFileTest : public ::testing::Test {
     return lines;
   }
 
-  std::string folder_;
+  test::TempDir dir_{"hv-title"};
+  const std::string folder_ = dir_.path().string();
 };
 
 using Lines = std::vector<std::string>;
