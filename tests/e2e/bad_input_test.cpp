@@ -14,7 +14,6 @@
 
 #include <array>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <random>
@@ -29,40 +28,9 @@
 namespace hv::e2e {
 namespace {
 
-constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
-constexpr std::string_view kActionPrompt = "SELECT ACTION: ";
-constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 // Room for a 50 MB title line on a busy machine, on top of the ten-second intro tune.
 constexpr std::chrono::milliseconds kTitleWait = 60s;
 constexpr std::size_t kFiftyMegabytes = 50u * 1024 * 1024;
-
-// A title line that no other line contains.
-std::string titleLine(int number) {
-  char text[64];
-  std::snprintf(text, sizeof text, "TITLE LINE %02d OF THE TEST FILE", number);
-  return text;
-}
-
-// Title lines `first` to `last`.
-std::vector<std::string> titleLines(int first, int last) {
-  std::vector<std::string> lines;
-  for (int n = first; n <= last; ++n) lines.push_back(titleLine(n));
-  return lines;
-}
-
-// Appends a code point as UTF-8.
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The glyphs a row of title bytes shows as, in UTF-8.
 std::string glyphsOf(std::string_view bytes) {
@@ -170,14 +138,14 @@ const TitleCase kTitleCases[] = {
     {"Device", Kind::Device, nullptr, "Bad file mode", "", noRows},
     {"Fifo", Kind::Fifo, nullptr, "Bad file mode", "", noRows},
     {"FifoWithSilentWriter", Kind::FifoWithSilentWriter, nullptr, "Bad file mode", "", noRows},
-    {"Unreadable", Kind::Unreadable, [] { return crlfLines(titleLines(1, 22)); }, "Permission denied", "", noRows},
+    {"Unreadable", Kind::Unreadable, [] { return titleFile(); }, "Permission denied", "", noRows},
     {"Empty", Kind::File, [] { return std::string(); }, "Input past end of file", kNoLines, noRows},
     {"ZeroBytesOnly", Kind::File, [] { return std::string(1000, '\0'); }, "Input past end of file", kNoLines, noRows},
     // Zero bytes after the 21st line make no 22nd line.
     {"TwentyOneEmptyLinesThenZeroBytes", Kind::File,
      [] { return std::string(21, '\r') + std::string(1000, '\0'); }, "Input past end of file", kTwentyOneLines,
      noRows},
-    {"TwentyOneLines", Kind::File, [] { return crlfLines(titleLines(1, 21)); }, "Input past end of file",
+    {"TwentyOneLines", Kind::File, [] { return titleFile(21); }, "Input past end of file",
      kTwentyOneLines, [] { return std::vector<std::pair<int, std::string>>{{1, titleLine(2)}, {20, titleLine(21)}}; }},
     // Lone line feeds end no line: the whole file is one line.
     {"LoneLineFeedsOnly", Kind::File,
@@ -192,7 +160,7 @@ const TitleCase kTitleCases[] = {
      [] { return std::vector<std::pair<int, std::string>>{{1, fiftyMegabyteRow()}}; }},
     {"TwentyTwoLinesLastUnended", Kind::File,
      [] {
-       std::string text = crlfLines(titleLines(1, 22));
+       std::string text = titleFile();
        text.resize(text.size() - 2);
        return text;
      },
@@ -273,16 +241,6 @@ void expectNoSequenceReachedTheTerminal(const PtySession& session) {
 std::vector<std::string> unprivilegedPrefix() {
   if (geteuid() != 0) return {};
   return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-}
-
-// Presses a key at the "Hit any key" prompt until the program ends: keys
-// typed during the report's short moment are discarded.
-std::optional<ExitStatus> pressKeyUntilExit(PtySession& session) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    session.send("x");
-    if (auto status = session.waitForExit(500ms)) return status;
-  }
-  return std::nullopt;
 }
 
 class BadTitleFile : public ::testing::TestWithParam<TitleCase> {
@@ -462,7 +420,7 @@ class EndDuringAnAnswer : public ::testing::TestWithParam<EndingCase> {};
 TEST_P(EndDuringAnAnswer, EndsAtOnceWithoutSpinning) {
   const EndingCase& test = GetParam();
   TempDir dir;
-  dir.writeFile("HMX.TXT", crlfLines(titleLines(1, 22)));
+  dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path()};
   options.controllingTerminal = test.controllingTerminal;
   PtySession session(options);
@@ -481,9 +439,7 @@ TEST_P(EndDuringAnAnswer, EndsAtOnceWithoutSpinning) {
   }
   const auto status = session.waitForExit();
   ASSERT_TRUE(status) << "still running";
-  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
-  EXPECT_EQ(status->code, test.status);
-  EXPECT_EQ(session.standardError(), test.message);
+  expectExit(session, status, test.status, test.message);
   // Ending takes a moment of processor time, not a spin of many.
   EXPECT_LT(status->cpuTime - *cpuBefore, 1s)
       << "before " << cpuBefore->count() << " us, at the end " << status->cpuTime.count() << " us";

@@ -24,9 +24,6 @@
 namespace hv::e2e {
 namespace {
 
-constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
-constexpr int kAnswerColumn = 26 + static_cast<int>(kLevelPrompt.size());
-
 // The byte sequences a terminal type sends for the keys under test; empty
 // where its entry names no such key.
 struct TerminalKeys {
@@ -68,7 +65,7 @@ TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
   }
 
   TempDir dir;
-  dir.writeFile("HMX.TXT", crlfLines(std::vector<std::string>(22, "A TITLE LINE")));
+  dir.writeFile("HMX.TXT", titleFile());
   PtySession session({dir.path(), GetParam()});
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
 
@@ -89,8 +86,8 @@ TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
   session.send(keys.left);
   session.send(keys.right);
   session.send("Z");  // "bXcdYZ"
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "bXcdYZ ")) << session.rowText(14);
-  EXPECT_TRUE(session.waitForCursor(14, kAnswerColumn + 6))
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "bXcdYZ ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForCursor(14, kLevelAnswerColumn + 6))
       << "cursor at " << session.cursor().first << "," << session.cursor().second;
   EXPECT_EQ(session.bells() - bellsBefore, 2) << "Up and Down are refused";
 
@@ -103,14 +100,14 @@ TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
     session.send(keys.home);
     session.send(keys.ctrlRight);  // to "Q"
     session.send("W");             // "bXcdYZ W"
-    EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "bXcdYZ W ")) << session.rowText(14);
-    EXPECT_TRUE(session.waitForCursor(14, kAnswerColumn + 8))
+    EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "bXcdYZ W ")) << session.rowText(14);
+    EXPECT_TRUE(session.waitForCursor(14, kLevelAnswerColumn + 8))
         << "cursor at " << session.cursor().first << "," << session.cursor().second;
   }
 
   // Escape alone erases the answer; then F1 ends the game once the level is given.
   session.send("\x1b");
-  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "           ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "           ")) << session.rowText(14);
   expectQuitWithF1(session, keys.f1);
 }
 
@@ -130,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeysOfEachTerminal,
 class AtTheLevelPrompt {
  public:
   explicit AtTheLevelPrompt(const std::string& term, const std::string& locale = "C.UTF-8") {
-    dir_.writeFile("HMX.TXT", crlfLines(std::vector<std::string>(22, "A TITLE LINE")));
+    dir_.writeFile("HMX.TXT", titleFile());
     SessionOptions options{dir_.path(), term};
     options.locale = locale;
     session_.emplace(options);
@@ -156,13 +153,13 @@ TEST_P(KeypadOfEachTerminal, TypesTheCharactersOnItsKeysAndItsEnterEndsTheAnswer
   PtySession& session = game.session();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send(kKeypadCharacters);
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "0123456789.+-*/ ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "0123456789.+-*/ ")) << session.rowText(14);
   EXPECT_EQ(session.bells(), 0);
   session.send("\x1b");
-  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "                ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "                ")) << session.rowText(14);
   session.send("1");
   session.send(kKeypadEnter);
-  EXPECT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  EXPECT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
 }
@@ -193,7 +190,7 @@ TEST_P(UnknownSequences, AreIgnoredWithoutABellAndLeaveTheAnswer) {
     typed += next++;
   }
   session.send("z");
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, typed + "z ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, typed + "z ")) << session.rowText(14);
   EXPECT_EQ(session.bells(), 0);
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
@@ -240,7 +237,7 @@ TEST_P(BadByteInAPaste, IsRefusedWithOneBellAndTheRestKept) {
   PtySession& session = game.session();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send(GetParam().pasted);
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, GetParam().answer + " ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, GetParam().answer + " ")) << session.rowText(14);
   EXPECT_EQ(session.bells(), 1);
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
@@ -259,10 +256,10 @@ TEST(AltLetter, IsEscThenTheLetter) {
   PtySession& session = game.session();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send("abc");
-  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "abc ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "abc ")) << session.rowText(14);
   // As Alt+x sends it, and as a multiplexer joins a quick Esc to the next key.
   session.send("\x1bx");
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "x   ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "x   ")) << session.rowText(14);
   EXPECT_EQ(session.bells(), 0);
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());

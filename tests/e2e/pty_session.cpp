@@ -23,6 +23,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "texts.h"
+
 extern char** environ;
 
 namespace hv::e2e {
@@ -126,32 +128,7 @@ std::optional<ExitStatus> reap(int pid, int pidFd, Clock::time_point deadline) {
   }
 }
 
-// Appends a code point as UTF-8.
-void appendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
-
-std::string crlfLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 PtySession::PtySession(const SessionOptions& options)
     : rows_(options.rows), columns_(options.columns) {
@@ -369,7 +346,9 @@ std::string PtySession::rowText(int row) const {
       text += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) appendUtf8(text, cell.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      appendUtf8(text, static_cast<char32_t>(cell.chars[i]));
+    }
   }
   return text;
 }

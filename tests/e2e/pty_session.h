@@ -32,9 +32,6 @@ inline constexpr std::chrono::milliseconds kLongWait = 20s;
 // A private working folder (tests/support/temp_dir.h).
 using test::TempDir;
 
-// The title file's lines joined with CRLF, each line ended.
-std::string crlfLines(const std::vector<std::string>& lines);
-
 // How the program ended.
 struct ExitStatus {
   bool exited = false;  // false: killed by a signal

@@ -76,18 +76,18 @@ std::optional<int> waitForEither(PtySession& session, std::string_view first, st
 class WholePuzzles : public testing::Test {
  protected:
   WholePuzzles() {
-    folder.writeFile("HMX.TXT", crlfLines(std::vector<std::string>(22, "A TITLE FOR THE TEST")));
+    folder.writeFile("HMX.TXT", titleFile());
   }
   TempDir folder;
 };
 
 TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   PtySession session({folder.path()});
-  ASSERT_TRUE(session.waitForTextAt(14, 26, "SELECT LEVEL (1, 2 OR 3): ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
 
   // A won puzzle at NOVICE: guess each verse the board could hide until one is right.
   session.send("1\r");
-  ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   const auto verses = candidates(session);
   ASSERT_FALSE(verses.empty()) << session.screenText();
   ASSERT_LE(verses.size(), 6u);
@@ -105,18 +105,18 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
     }
     ASSERT_TRUE(session.waitForTextAt(22, 36, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
     session.send(" ");
-    ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+    ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   }
   ASSERT_TRUE(won) << session.screenText();
   // The win tune holds the game for about 11 s; a key then goes on.
   session.send("x");
-  ASSERT_TRUE(session.waitForTextAt(22, 23, "WOULD YOU LIKE TO PLAY AGAIN? ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(22, 23, kPlayAgainPrompt)) << session.screenText();
   session.send("yes\r");
 
   // A lost puzzle at EXPERT: three wrong guesses.
-  ASSERT_TRUE(session.waitForTextAt(14, 26, "SELECT LEVEL (1, 2 OR 3): ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send("3\r");
-  ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   EXPECT_EQ(session.rowText(6).substr(66, 3), " 0 ");
   const auto hidden = candidates(session);
   ASSERT_FALSE(hidden.empty()) << session.screenText();
@@ -127,7 +127,7 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
     if (wrong < 3) {
       ASSERT_TRUE(session.waitForTextAt(22, 36, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
       session.send(" ");
-      ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+      ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
     }
   }
   ASSERT_TRUE(session.waitForTextAt(22, 13, "THAT WAS YOUR LAST CHANCE. BETTER LUCK NEXT TIME."))
@@ -137,14 +137,10 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   for (const VerseRecord* verse : hidden) shown |= boardRow(session, 13) == verse->line1;
   EXPECT_TRUE(shown) << session.screenText();
   session.send(" ");
-  ASSERT_TRUE(session.waitForTextAt(22, 23, "WOULD YOU LIKE TO PLAY AGAIN? ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(22, 23, kPlayAgainPrompt)) << session.screenText();
   session.send("no\r");
 
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(status->exited);
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(session.standardError(), "");
+  expectExit(session, session.waitForExit(), 0, "");
   expectTerminalRestored(session);
 }
 
