@@ -47,6 +47,31 @@ TEST(GameLoop, ShowsTheFirst22TitleLinesDuringTheIntroTuneThenTheLevelScreen) {
   EXPECT_EQ(level->screen.rowText(14).substr(25, 26), "SELECT LEVEL (1, 2 OR 3): ");
 }
 
+// A terminal too small at start-up: the game waits, blocked in one wait and
+// showing nothing of the title, until the terminal is enlarged; the title
+// and the intro tune then start at that moment.
+TEST(GameLoop, WaitsWhileTheTerminalIsTooSmallThenShowsTheTitle) {
+  GameHarness h;
+  h.terminal.textScreen = false;
+  int waitsWhileTooSmall = 0;
+  h.terminal.onWait = [&] {
+    if (!h.terminal.textScreen) ++waitsWhileTooSmall;
+  };
+  h.terminal.resizeAfter(std::chrono::seconds(5), true);
+  quitAtPrompt(h.terminal);
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(waitsWhileTooSmall, 1);
+  const auto* title = h.terminal.firstFrameShowing(1, "TITLE LINE 1");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->at, Time{} + std::chrono::seconds(5));
+  ASSERT_FALSE(h.audio.scheduled.empty());
+  EXPECT_EQ(h.audio.scheduled.front().start, Time{} + std::chrono::seconds(5));
+  const auto* level = h.terminal.firstFrameShowing(12, kLevelMenu);
+  ASSERT_NE(level, nullptr);
+  EXPECT_NEAR(std::chrono::duration<double>(level->at - title->at).count(), 9.9375, 0.002);
+}
+
 TEST(GameLoop, AnEmptyTitleLineIsAnEmptyRowAndCountsAsALine) {
   std::string title = "FIRST\r\r" + titleText(20);
   GameHarness h(title);

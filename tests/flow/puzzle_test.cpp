@@ -18,7 +18,7 @@ class Puzzle : public testing::Test {
   // The player answers the level screen once the intro tune has died away.
   void start(int verse, int level) {
     h.verses.verses = {verse};
-    h.terminal.typeAfter(11s, std::to_string(level) + "\r");
+    h.terminal.typeAfter(kAfterTheIntroTune, std::to_string(level) + "\r");
   }
   // Ends the run with F1 at the next prompt.
   ProgramEnd finish() {
@@ -41,11 +41,11 @@ class Puzzle : public testing::Test {
   static std::string cells(const Screen& screen, int row, int column, int length) {
     return screen.rowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
   }
-  // The frequencies and lengths of the tones sounded after start-up.
+  // The frequencies and lengths of the tones sounded after the intro tune.
   std::vector<std::pair<int, std::uint32_t>> tonesAfterIntro() const {
     std::vector<std::pair<int, std::uint32_t>> result;
     for (const auto& s : h.audio.tones()) {
-      if (s.start > Time{} + 10s) result.emplace_back(s.element.frequencyHz, s.element.units);
+      if (s.start >= Time{} + kAfterTheIntroTune) result.emplace_back(s.element.frequencyHz, s.element.units);
     }
     return result;
   }

@@ -13,7 +13,6 @@ Key keyFor(char c) {
 }  // namespace
 
 void FakeTerminal::present(const Screen& screen) {
-  ++presents;
   frames.push_back({now_, screen});
 }
 
@@ -52,6 +51,11 @@ FakeTerminal& FakeTerminal::raiseAfter(Duration delay, int signalNumber) {
   return *this;
 }
 
+FakeTerminal& FakeTerminal::resizeAfter(Duration delay, bool textScreenFits) {
+  script_.push_back({false, delay, Key{}, 0, textScreenFits});
+  return *this;
+}
+
 const FakeTerminal::Frame* FakeTerminal::lastFrameShowing(int row, std::string_view text) const {
   for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
     if (frame->screen.rowText(row).find(text) != std::string::npos) return &*frame;
@@ -63,7 +67,9 @@ void FakeTerminal::deliver(std::vector<Key>& keys) {
   const Entry entry = script_.front();
   script_.pop_front();
   lastDelivery_ = now_;
-  if (entry.signalNumber != 0) {
+  if (entry.textScreenFits) {
+    textScreen = *entry.textScreenFits;
+  } else if (entry.signalNumber != 0) {
     if (signal_ == 0) signal_ = entry.signalNumber;
   } else {
     keys.push_back(entry.key);

@@ -46,6 +46,10 @@ class FakeTerminal final : public Terminal, public Clock {
   // Scripts a signal `delay` after the key before it was read: recorded by
   // this terminal alone, as a real one records a signal to the process.
   FakeTerminal& raiseAfter(Duration delay, int signalNumber);
+  // Scripts a change of the terminal's size `delay` after the key before it
+  // was read: from then on textScreenAvailable answers `textScreenFits`, and
+  // the wait it ends returns, as a resize ends a real terminal's wait.
+  FakeTerminal& resizeAfter(Duration delay, bool textScreenFits);
   // Keys of the script not yet read.
   std::size_t keysLeft() const { return script_.size(); }
 
@@ -59,9 +63,8 @@ class FakeTerminal final : public Terminal, public Clock {
   const Frame* lastFrameShowing(int row, std::string_view text) const;
 
   std::vector<Frame> frames;  // every changed screen shown, in order
-  std::vector<Time> bells;  // when the bell sounded
-  int presents = 0;         // how often a changed screen was shown
-  bool textScreen = true;   // what textScreenAvailable answers
+  std::vector<Time> bells;    // when the bell sounded
+  bool textScreen = true;     // what textScreenAvailable answers
   // How long each read of the terminal takes on the clock (none by default):
   // keys typed before a read then arrive after the moment it began, as on a
   // real terminal.
@@ -74,6 +77,7 @@ class FakeTerminal final : public Terminal, public Clock {
     Duration delay;
     Key key;
     int signalNumber = 0;
+    std::optional<bool> textScreenFits = std::nullopt;  // a resize, not a key
   };
   // Delivers the entries due by now; `asked` when the game waits for a key.
   bool deliverDue(std::vector<Key>& keys, bool asked);

@@ -48,10 +48,6 @@ std::string GameHarness::row(int r) const {
   return text;
 }
 
-std::string GameHarness::cells(int r, int column, int length) const {
-  return console.screen().rowText(r).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
-}
-
 double GameHarness::seconds() const {
   return std::chrono::duration<double>(terminal.now().time_since_epoch()).count();
 }
