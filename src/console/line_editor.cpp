@@ -20,19 +20,13 @@ LineEditor::Result LineEditor::apply(Key key) {
 
   switch (key.code) {
     case KeyCode::Character:
-      if (key.byte < 32) {
-        return Result::Refused;
-      }
-      if (!hasRoom()) {
-        return Result::Refused;
-      }
+      if (key.byte < 32) return Result::Refused;
+      if (!hasRoom()) return Result::Refused;
       put(key.byte);
       return Result::Editing;
 
     case KeyCode::Tab: {
-      if (!hasRoom()) {
-        return Result::Refused;
-      }
+      if (!hasRoom()) return Result::Refused;
       do {
         put(' ');
       } while (position_ % 8 != 0 && hasRoom());
@@ -52,9 +46,7 @@ LineEditor::Result LineEditor::apply(Key key) {
       return Result::Editing;
 
     case KeyCode::Delete:
-      if (position_ < answer_.size()) {
-        answer_.erase(position_, 1);
-      }
+      if (position_ < answer_.size()) answer_.erase(position_, 1);
       return Result::Editing;
 
     case KeyCode::Insert:
@@ -62,15 +54,11 @@ LineEditor::Result LineEditor::apply(Key key) {
       return Result::Editing;
 
     case KeyCode::Left:
-      if (position_ > 0) {
-        --position_;
-      }
+      if (position_ > 0) --position_;
       break;
 
     case KeyCode::Right:
-      if (position_ < answer_.size()) {
-        ++position_;
-      }
+      if (position_ < answer_.size()) ++position_;
       break;
 
     case KeyCode::CtrlLeft:

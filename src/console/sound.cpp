@@ -34,9 +34,7 @@ void Sound::playTone(double frequencyHz, double durationTicks) {
     services_.reportFatalError(kIllegalFunctionCall, "playTone");
   }
   const std::uint32_t units = toneUnits(durationTicks);
-  if (units == 0) {
-    return;
-  }
+  if (units == 0) return;
   services_.waitUntil(schedule_.settledAt(services_.now()), nullptr);
   append(SoundElement{static_cast<int>(std::lround(frequencyHz)), units});
 }
@@ -44,9 +42,7 @@ void Sound::playTone(double frequencyHz, double durationTicks) {
 void Sound::playMusic(std::string_view notation) {
   services_.checkTraps();
   const std::optional<std::vector<SoundElement>> tune = parseMusic(notation, octave_);
-  if (!tune) {
-    services_.reportFatalError(kIllegalFunctionCall, "playMusic");
-  }
+  if (!tune) services_.reportFatalError(kIllegalFunctionCall, "playMusic");
   for (const SoundElement& element : *tune) {
     while (schedule_.queued(services_.now()) >= kQueueCapacity) {
       services_.waitUntil(schedule_.roomAt(services_.now()), nullptr);
@@ -71,9 +67,7 @@ void Sound::pauseSeconds(double seconds) {
   const Time start = services_.now();
   const double ticks = 18 * seconds + std::round(seconds / 5);
   std::optional<Time> deadline;
-  if (ticks <= kLongestTimedPauseTicks) {
-    deadline = start + static_cast<long long>(ticks) * kTick;
-  }
+  if (ticks <= kLongestTimedPauseTicks) deadline = start + static_cast<long long>(ticks) * kTick;
   services_.waitUntil(deadline, [&] { return services_.keyArrivedSince(start) || services_.f1Pending(); });
 }
 

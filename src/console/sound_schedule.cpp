@@ -20,9 +20,7 @@ Duration elementLength(const SoundElement& element) {
 
 const SoundSchedule::Entry& SoundSchedule::append(const SoundElement& element, Time now) {
   Time start = now;
-  if (!entries_.empty()) {
-    start = std::max(start, entries_.back().end);
-  }
+  if (!entries_.empty()) start = std::max(start, entries_.back().end);
   entries_.push_back(Entry{element, start, start + elementLength(element)});
   return entries_.back();
 }
@@ -46,9 +44,7 @@ std::size_t SoundSchedule::queued(Time now) const {
 
 Duration SoundSchedule::timeLeft(Time now) const {
   for (const Entry& e : entries_) {
-    if (e.start <= now && now < e.end) {
-      return e.end - now;
-    }
+    if (e.start <= now && now < e.end) return e.end - now;
   }
   return Duration::zero();
 }
@@ -66,34 +62,24 @@ Time SoundSchedule::settledAt(Time now) const {
   // start of the second-to-last waiting tone on.
   std::vector<Time> toneStarts;
   for (const Entry& e : entries_) {
-    if (e.element.frequencyHz != 0 && e.start > now) {
-      toneStarts.push_back(e.start);
-    }
+    if (e.element.frequencyHz != 0 && e.start > now) toneStarts.push_back(e.start);
   }
   Time t = now;
-  if (toneStarts.size() >= 2) {
-    t = toneStarts[toneStarts.size() - 2];
-  }
+  if (toneStarts.size() >= 2) t = toneStarts[toneStarts.size() - 2];
   // Then the element sounding at that moment must be in its last player step.
   const Duration left = timeLeft(t);
-  if (left >= kPlayerStep) {
-    t += left - kPlayerStep + Duration(1);
-  }
+  if (left >= kPlayerStep) t += left - kPlayerStep + Duration(1);
   return t;
 }
 
 Time SoundSchedule::idleAt(Time now) const {
-  if (idle(now)) {
-    return now;
-  }
+  if (idle(now)) return now;
   return entries_.back().end;
 }
 
 Time SoundSchedule::roomAt(Time now) const {
   const std::size_t count = queued(now);
-  if (count < kQueueCapacity) {
-    return now;
-  }
+  if (count < kQueueCapacity) return now;
   // Ends are in order: room comes when all but kQueueCapacity - 1 of the queued elements have ended.
   const std::size_t firstQueued = entries_.size() - count;
   return entries_[firstQueued + (count - kQueueCapacity)].end;

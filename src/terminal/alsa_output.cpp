@@ -94,8 +94,9 @@ class AlsaPcm final : public PcmDevice {
       library_.unload();
       return false;
     }
-    if (library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
-                           bufferMicroseconds) < 0) {
+    const int set = library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
+                                       bufferMicroseconds);
+    if (set < 0) {
       close();
       return false;
     }

@@ -126,9 +126,7 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
     if (probe < 0 && (errno == EMFILE || errno == ENFILE)) throw TerminalUnavailable(std::strerror(errno));
     if (probe >= 0) close(probe);
     const char* type = std::getenv("TERM");
-    if (type == nullptr || *type == '\0') {
-      throw TerminalUnavailable("no terminal type: TERM is not set");
-    }
+    if (type == nullptr || *type == '\0') throw TerminalUnavailable("no terminal type: TERM is not set");
     throw TerminalUnavailable(std::string("unknown terminal type '") + type + "'");
   }
   set_term(session_->screen);

@@ -54,9 +54,7 @@ std::int16_t toneSample(std::uint64_t frame, std::uint64_t frames, int frequency
   const std::uint64_t halfPeriods = frame * 2 * static_cast<std::uint64_t>(frequencyHz) / kRate;
   const std::uint64_t edge = std::min(frame, frames - 1 - frame);
   std::int32_t level = kAmplitude;
-  if (edge < kRampFrames) {
-    level = static_cast<std::int32_t>(kAmplitude * (edge + 1) / (kRampFrames + 1));
-  }
+  if (edge < kRampFrames) level = static_cast<std::int32_t>(kAmplitude * (edge + 1) / (kRampFrames + 1));
   return static_cast<std::int16_t>(halfPeriods % 2 == 0 ? level : -level);
 }
 
@@ -176,19 +174,13 @@ class SampleWriter {
   // Writes one element (after a short gap's silence); stops early when `cut` says so.
   template <typename Cut>
   void write(const SoundElement& element, Time start, Cut cut) {
-    if (!pcm_.open()) {
-      return;
-    }
+    if (!pcm_.open()) return;
     if (writtenEnd_ && start > *writtenEnd_ && start - *writtenEnd_ <= kShortGap) {
       const auto gapFrames = static_cast<std::uint64_t>((start - *writtenEnd_).count()) * kRate / 1'000'000'000;
-      if (!writeFrames(SoundElement{0, 0}, gapFrames, cut)) {
-        return;
-      }
+      if (!writeFrames(SoundElement{0, 0}, gapFrames, cut)) return;
     }
     const std::uint64_t frames = std::uint64_t{element.units} * kFramesPerUnit;
-    if (!writeFrames(element, frames, cut)) {
-      return;
-    }
+    if (!writeFrames(element, frames, cut)) return;
     writtenEnd_ = std::max(start, writtenEnd_.value_or(start)) + element.units * kMusicUnit;
   }
 
@@ -209,9 +201,7 @@ class SampleWriter {
   template <typename Cut>
   bool writeFrames(const SoundElement& element, std::uint64_t frames, Cut cut) {
     for (std::uint64_t done = 0; done < frames;) {
-      if (cut()) {
-        return false;
-      }
+      if (cut()) return false;
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkFrames, frames - done));
       for (std::size_t i = 0; i < n; ++i) {
         buffer_[i] = element.frequencyHz == 0 ? 0 : toneSample(done + i, frames, element.frequencyHz);

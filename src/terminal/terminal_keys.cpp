@@ -189,9 +189,7 @@ Key decodeEscapeSequence(const std::string& sequence) {
   const std::string first = parameters.substr(0, parameters.find(';'));
   // F1 as PuTTY and rxvt send it (ESC [ 11 ~), also with a modifier (ESC [ 11 ; 2 ~)
   // and with rxvt's Ctrl, Shift and Ctrl-Shift finals.
-  if (first == "11" && (final == '~' || final == '^' || final == '$' || final == '@')) {
-    return Key::of(KeyCode::F1);
-  }
+  if (first == "11" && (final == '~' || final == '^' || final == '$' || final == '@')) return Key::of(KeyCode::F1);
   // xterm's F1 with Shift, Alt or Ctrl (ESC [ 1 ; 2 P to ESC [ 1 ; 8 P), where the entry lacks them.
   if (first == "1" && final == 'P' && parameters.size() > 1) return Key::of(KeyCode::F1);
   return kUnknown;

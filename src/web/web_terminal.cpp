@@ -50,6 +50,7 @@ namespace hv {
 namespace {
 
 // The names the page's key table uses for the game's keys.
+// clang-format off
 constexpr struct {
   const char* name;
   KeyCode code;
@@ -67,6 +68,7 @@ constexpr struct {
     {"PageDown", KeyCode::PageDown},   {"Insert", KeyCode::Insert},
     {"Delete", KeyCode::Delete},
 };
+// clang-format on
 
 }  // namespace
 

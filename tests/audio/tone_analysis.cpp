@@ -107,9 +107,7 @@ void splitTones(const Wave& wave, std::size_t from, std::size_t to, double level
       groups.push_back(current);
       // The interval that broke the run is the edge itself; the new tone's run starts after it.
       current = Group{j, j};
-      if (j + 1 < c.size()) {
-        current.last = ++j;
-      }
+      if (j + 1 < c.size()) current.last = ++j;
     }
     groups.push_back(current);
   }

@@ -130,6 +130,7 @@ constexpr std::string_view kTwentyOneLines = " (the file has 21 lines; each line
 // No rows to check.
 std::vector<std::pair<int, std::string>> noRows() { return {}; }
 
+// clang-format off
 const TitleCase kTitleCases[] = {
     {"Missing", Kind::Missing, nullptr, "File not found", "", noRows},
     // A folder opens for reading; the first read fails.
@@ -205,6 +206,7 @@ const TitleCase kTitleCases[] = {
     {"RandomBytesThenTwentyOne", Kind::File, randomTitle, "", "",
      [] { return std::vector<std::pair<int, std::string>>{{3, titleLine(2)}, {23, titleLine(22)}}; }},
 };
+// clang-format on
 
 // Whether every row holds its expected text at its start.
 bool rowsShown(const PtySession& session, const std::vector<std::pair<int, std::string>>& rows) {

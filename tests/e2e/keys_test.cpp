@@ -243,6 +243,7 @@ TEST_P(BadByteInAPaste, IsRefusedWithOneBellAndTheRestKept) {
   ASSERT_TRUE(session.waitForExit());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadByteInAPaste,
     ::testing::Values(BadByteCase{"HighByteUnderC", "C", "ab\xe9" "cdefgh", "abcdefgh"},
@@ -250,6 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadByteCase{"StrayByteBetweenCharactersUnderUtf8", "C.UTF-8", "a\xc3\xa9" "b\x80" "cdefgh",
                                   "a\u00e9bcdefgh"}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 TEST(AltLetter, IsEscThenTheLetter) {
   AtTheLevelPrompt game("xterm-256color");

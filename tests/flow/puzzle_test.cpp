@@ -151,6 +151,7 @@ TEST_P(Selection, ChargesAndReportsAsTheRulesSay) {
   EXPECT_EQ(h.game.state().demerits, c.demerits);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Selection,
     testing::Values(SelectionCase{1, "a", 1, "CORRECT! THERE ARE  2  A'S."},      // a vowel held
@@ -162,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SelectionCase{1, "AE", 2, "OOPS, THERE ARE NO AE'S. "},       // a run of vowels
                     SelectionCase{40, "'", 0, "CORRECT! THERE IS 1 '."},          // the apostrophe
                     SelectionCase{40, "o", 1, "CORRECT! THERE ARE  5  O'S."}));   // a vowel found often
+// clang-format on
 
 TEST_F(Puzzle, TheApostropheIsUncoveredOnlyWhenSelected) {
   start(40, 1);

@@ -67,6 +67,7 @@ struct DecodeCase {
 
 void PrintTo(const DecodeCase& test, std::ostream* out) { *out << test.name; }
 
+// clang-format off
 const DecodeCase kDecodeCases[] = {
     // The keypad in application mode gives the character on each key.
     {"KeypadEnter", "C.UTF-8", bytes("\033OM"), false, {kEnter}},
@@ -115,6 +116,7 @@ const DecodeCase kDecodeCases[] = {
     {"KeyCodeEndsWhatWasUnfinished", "C.UTF-8", bytes("\033") + std::vector<int>{KEY_UP} + bytes("\xc3") +
      std::vector<int>{KEY_DOWN}, false, {kEsc, key(KeyCode::Up), kRefused, key(KeyCode::Down)}},
 };
+// clang-format on
 
 // Sets the locale's character type for one test and puts the old one back.
 class LocaleScope {
