@@ -79,10 +79,9 @@ std::string signalMessage(int signalNumber) {
     int number;
     const char* name;
   } kNames[] = {
-      {SIGINT, "INT"},   {SIGQUIT, "QUIT"}, {SIGTERM, "TERM"},     {SIGUSR1, "USR1"},
-      {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"}, {SIGPIPE, "PIPE"},     {SIGXCPU, "XCPU"},
-      {SIGXFSZ, "XFSZ"}, {SIGPROF, "PROF"}, {SIGVTALRM, "VTALRM"}, {SIGIO, "IO"},
-      {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"},
+      {SIGINT, "INT"},       {SIGQUIT, "QUIT"}, {SIGTERM, "TERM"}, {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"},
+      {SIGALRM, "ALRM"},     {SIGPIPE, "PIPE"}, {SIGXCPU, "XCPU"}, {SIGXFSZ, "XFSZ"},     {SIGPROF, "PROF"},
+      {SIGVTALRM, "VTALRM"}, {SIGIO, "IO"},     {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"},
   };
   for (const auto& entry : kNames) {
     if (entry.number == signalNumber) return std::string("ended by signal ") + entry.name;
@@ -106,9 +105,7 @@ void Console::clearScreen() {
 void Console::selectTextScreen() {
   checkTraps();
   while (!terminal_.textScreenAvailable()) {
-    waitUntil(std::nullopt, [this] {
-      return terminal_.textScreenAvailable() || f1Pending_ || breakPending_;
-    });
+    waitUntil(std::nullopt, [this] { return terminal_.textScreenAvailable() || f1Pending_ || breakPending_; });
     checkTraps();
   }
 }
@@ -161,9 +158,7 @@ void Console::checkTraps() {
   }
 }
 
-void Console::setFoldersLookedIn(std::vector<std::filesystem::path> folders) {
-  foldersLookedIn_ = std::move(folders);
-}
+void Console::setFoldersLookedIn(std::vector<std::filesystem::path> folders) { foldersLookedIn_ = std::move(folders); }
 
 void Console::openInputFile(const std::string& name) {
   checkTraps();
@@ -192,8 +187,7 @@ std::string Console::readFileLine() {
                            "; each line ends with a carriage return)");
     case TitleFile::Status::Error:
       reportFatalError(file_.error(), "readFileLine", filePath_.string() + ": " + file_.error());
-    case TitleFile::Status::Interrupted:
-      endForSignal(terminal_.recordedSignal());
+    case TitleFile::Status::Interrupted: endForSignal(terminal_.recordedSignal());
   }
   ++linesRead_;
   return line;

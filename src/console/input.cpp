@@ -47,8 +47,7 @@ class AnswerView {
     while (cells_.size() < count) {
       const Cell before = cells_.empty() ? start_ : cells_.back();
       const bool first = cells_.empty();
-      if ((first && before.column <= Screen::kColumns) ||
-          (!first && before.column < Screen::kColumns)) {
+      if ((first && before.column <= Screen::kColumns) || (!first && before.column < Screen::kColumns)) {
         cells_.push_back({before.row, first ? before.column : before.column + 1});
       } else if (before.row < Screen::kScrollRows && before.row > 0) {
         cells_.push_back({before.row + 1, 1});

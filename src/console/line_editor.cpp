@@ -33,8 +33,7 @@ LineEditor::Result LineEditor::apply(Key key) {
       return Result::Editing;
     }
 
-    case KeyCode::Enter:
-      return Result::Done;
+    case KeyCode::Enter: return Result::Done;
 
     case KeyCode::Backspace:
       if (position_ > 0) {
@@ -49,9 +48,7 @@ LineEditor::Result LineEditor::apply(Key key) {
       if (position_ < answer_.size()) answer_.erase(position_, 1);
       return Result::Editing;
 
-    case KeyCode::Insert:
-      insert_ = !insert_;
-      return Result::Editing;
+    case KeyCode::Insert: insert_ = !insert_; return Result::Editing;
 
     case KeyCode::Left:
       if (position_ > 0) --position_;
@@ -79,35 +76,27 @@ LineEditor::Result LineEditor::apply(Key key) {
       }
       break;
 
-    case KeyCode::Home:
-      position_ = 0;
-      break;
+    case KeyCode::Home: position_ = 0; break;
 
-    case KeyCode::End:
-      position_ = answer_.size();
-      break;
+    case KeyCode::End: position_ = answer_.size(); break;
 
     case KeyCode::Escape:
       answer_.clear();
       position_ = 0;
       break;
 
-    case KeyCode::CtrlEnd:
-      answer_.erase(position_);
-      break;
+    case KeyCode::CtrlEnd: answer_.erase(position_); break;
 
     // F1 and the break key are the console's; the other function keys mean nothing here.
     case KeyCode::F1:
     case KeyCode::Break:
-    case KeyCode::OtherFunction:
-      return Result::Editing;
+    case KeyCode::OtherFunction: return Result::Editing;
 
     case KeyCode::Control:
     case KeyCode::Up:
     case KeyCode::Down:
     case KeyCode::PageUp:
-    case KeyCode::PageDown:
-      return Result::Refused;
+    case KeyCode::PageDown: return Result::Refused;
   }
   // The moves and the erasing keys that end here switch insert mode off.
   insert_ = false;

@@ -12,8 +12,7 @@ namespace hv {
 namespace {
 
 // Octave 6 from C to B, in whole hertz.
-constexpr std::array<int, 12> kOctave6 = {4186, 4435, 4699, 4978, 5274, 5588,
-                                          5920, 6272, 6645, 7040, 7459, 7902};
+constexpr std::array<int, 12> kOctave6 = {4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902};
 
 constexpr int kTopOctave = 6;
 constexpr int kLongestLengthNumber = 64;

@@ -12,9 +12,7 @@ namespace hv {
 namespace {
 
 // The length of an element on the clock.
-Duration elementLength(const SoundElement& element) {
-  return element.units * kMusicUnit;
-}
+Duration elementLength(const SoundElement& element) { return element.units * kMusicUnit; }
 
 }  // namespace
 
@@ -32,9 +30,8 @@ void SoundSchedule::discardEnded(Time now) {
 }
 
 std::size_t SoundSchedule::waitingTones(Time now) const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.element.frequencyHz != 0 && e.start > now;
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      entries_.begin(), entries_.end(), [&](const Entry& e) { return e.element.frequencyHz != 0 && e.start > now; }));
 }
 
 std::size_t SoundSchedule::queued(Time now) const {
@@ -49,13 +46,9 @@ Duration SoundSchedule::timeLeft(Time now) const {
   return Duration::zero();
 }
 
-bool SoundSchedule::idle(Time now) const {
-  return entries_.empty() || now >= entries_.back().end;
-}
+bool SoundSchedule::idle(Time now) const { return entries_.empty() || now >= entries_.back().end; }
 
-bool SoundSchedule::settled(Time now) const {
-  return waitingTones(now) <= 1 && timeLeft(now) < kPlayerStep;
-}
+bool SoundSchedule::settled(Time now) const { return waitingTones(now) <= 1 && timeLeft(now) < kPlayerStep; }
 
 Time SoundSchedule::settledAt(Time now) const {
   // Waiting tones only fall as time goes on: at most one is left from the

@@ -102,8 +102,7 @@ NumberValue extractNumberValue(std::string_view answer) {
   const std::string digits = std::string(whole) + std::string(fraction);
   if (digits.find_first_not_of('0') == std::string::npos) return {AnswerProblem::None, 0};
   const long long exponent = exponentValue(exponentNegative, exponentDigits);
-  const std::string checked =
-      digits + "e" + std::to_string(exponent - static_cast<long long>(fraction.size()));
+  const std::string checked = digits + "e" + std::to_string(exponent - static_cast<long long>(fraction.size()));
   // Beyond a double's range strtod gives infinity; below it, zero or a
   // double denormal, which is zero as a single-precision number.
   const double magnitude = std::strtod(checked.c_str(), nullptr);

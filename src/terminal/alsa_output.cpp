@@ -94,8 +94,8 @@ class AlsaPcm final : public PcmDevice {
       library_.unload();
       return false;
     }
-    const int set = library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
-                                       bufferMicroseconds);
+    const int set =
+        library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, bufferMicroseconds);
     if (set < 0) {
       close();
       return false;

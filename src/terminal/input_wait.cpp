@@ -33,7 +33,9 @@ constexpr int kEmptyReadsForHangUp = 2;
 }  // namespace
 
 InputWait::InputWait(int inputFd, int wakeFd, const Clock& clock)
-    : inputFd_(inputFd), wakeFd_(wakeFd), clock_(clock),
+    : inputFd_(inputFd),
+      wakeFd_(wakeFd),
+      clock_(clock),
       timerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
 InputWait::~InputWait() {

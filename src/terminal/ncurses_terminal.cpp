@@ -22,11 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include <ncursesw/curses.h>
-
 #include "console/cp437.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_keys.h"
+
+#include <ncursesw/curses.h>
 
 // ncurses' own output function, which adds a byte to the session's output
 // buffer (putp goes through stdio instead). The library exports it though
@@ -217,8 +217,8 @@ void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
 }
 
 void NcursesTerminal::drawSizeNotice() {
-  const std::string notice = "Hidden Verse needs a terminal of 80x25; this one is " +
-                             std::to_string(columns_) + "x" + std::to_string(lines_) +
+  const std::string notice = "Hidden Verse needs a terminal of 80x25; this one is " + std::to_string(columns_) + "x" +
+                             std::to_string(lines_) +
                              ". Please enlarge it. F1 quits (at a prompt, once the answer is entered);"
                              " Ctrl-C ends the game at once.";
   werase(stdscr);
@@ -382,8 +382,6 @@ void NcursesTerminal::bell() { beep(); }
 
 int NcursesTerminal::recordedSignal() const { return pendingSignal(); }
 
-bool NcursesTerminal::textScreenAvailable() const {
-  return lines_ >= Screen::kRows && columns_ >= Screen::kColumns;
-}
+bool NcursesTerminal::textScreenAvailable() const { return lines_ >= Screen::kRows && columns_ >= Screen::kColumns; }
 
 }  // namespace hv

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "terminal/input_wait.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "terminal/input_wait.h"
 #include "terminal/terminal_keys.h"
 
 namespace hv {

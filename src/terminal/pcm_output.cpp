@@ -35,12 +35,12 @@ namespace {
 
 constexpr unsigned kRate = 48000;
 constexpr unsigned kBufferMicroseconds = 250000;
-constexpr std::size_t kChunkFrames = kRate / 10;              // 100 ms
+constexpr std::size_t kChunkFrames = kRate / 10;  // 100 ms
 // The frames of one music unit: 120, which the unit of 2.5 ms gives exactly at this rate.
 constexpr auto kFramesPerUnit = static_cast<std::uint32_t>(kMusicUnit * kRate / std::chrono::seconds(1));
 static_assert(kMusicUnit * kRate % std::chrono::seconds(1) == Duration::zero(), "a whole number of frames per unit");
-constexpr std::int16_t kAmplitude = 9830;                     // 30 % of full scale
-constexpr std::uint32_t kRampFrames = 24;                     // 0.5 ms in and out, against clicks
+constexpr std::int16_t kAmplitude = 9830;                      // 30 % of full scale
+constexpr std::uint32_t kRampFrames = 24;                      // 0.5 ms in and out, against clicks
 constexpr Duration kShortGap = std::chrono::milliseconds(40);  // gaps up to this are written as silence
 // How many wake-ups in a row may give the writer no room, or room that a
 // write then does not take, before the device counts as gone.
@@ -250,13 +250,13 @@ struct PcmOutput::Shared {
   const Timing timing;
   const int wakeFd;  // an eventfd: written by cut-offs and the stop
   std::mutex mutex;
-  std::condition_variable wake;      // elements, cut-offs and the stop, for the thread
-  std::condition_variable finished;  // the thread's end, for stop()
-  std::deque<Pending> pending;       // guarded by mutex
-  bool done = false;                 // guarded by mutex: the thread has ended
+  std::condition_variable wake;        // elements, cut-offs and the stop, for the thread
+  std::condition_variable finished;    // the thread's end, for stop()
+  std::deque<Pending> pending;         // guarded by mutex
+  bool done = false;                   // guarded by mutex: the thread has ended
   std::atomic<std::uint64_t> cuts{0};  // cut-offs requested so far (changed under mutex)
   std::atomic<bool> stopping{false};
-  std::atomic<bool> silent{false};   // silent for the run: nothing is handed over any more
+  std::atomic<bool> silent{false};  // silent for the run: nothing is handed over any more
 };
 
 void PcmOutput::Shared::run() {

@@ -32,7 +32,8 @@ TitleSearch searchTitleFolder(const std::filesystem::path& cwd, const std::files
   return search;
 }
 
-std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
+std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd,
+                                                    const std::filesystem::path& exe) {
   return searchTitleFolder(cwd, exe).folder;
 }
 

@@ -94,8 +94,7 @@ void WebTerminal::present(const Screen& screen) {
   }
   // The pending wrap past column 80 shows the cursor on column 80, as a terminal does.
   const int column = screen.cursorColumn() > Screen::kColumns ? Screen::kColumns : screen.cursorColumn();
-  hv_present(cells.data(), screen.cursorRow(), column, screen.cursorVisible() ? 1 : 0,
-             screen.insertCursor() ? 1 : 0);
+  hv_present(cells.data(), screen.cursorRow(), column, screen.cursorVisible() ? 1 : 0, screen.insertCursor() ? 1 : 0);
 }
 
 void WebTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
@@ -112,8 +111,7 @@ bool WebTerminal::takeWaitingKeys(std::vector<Key>& keys) {
   for (int packed = hv_take_key(); packed >= 0; packed = hv_take_key()) {
     const auto code = static_cast<KeyCode>(packed >> kKeyValueBits);
     const auto value = static_cast<std::uint32_t>(packed & ((1 << kKeyValueBits) - 1));
-    keys.push_back(code == KeyCode::Character ? keyForCharacter(value)
-                                              : Key{code, static_cast<std::uint8_t>(value)});
+    keys.push_back(code == KeyCode::Character ? keyForCharacter(value) : Key{code, static_cast<std::uint8_t>(value)});
     any = true;
   }
   return any;

@@ -6,11 +6,10 @@
 // memory, a signal while a file of endless zero bytes is read; and a terminal
 // that hangs up, or a SIGTERM, while an answer is half typed at the action menu.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <csignal>
@@ -46,7 +45,8 @@ std::string glyphsOf(std::string_view bytes) {
 // the cursor, ask for another size, turn on red reverse video and reset the
 // terminal, if they ever reached it as they are.
 constexpr std::string_view kHostileSequences =
-    "\x1b]2;PWNED\x07\x1b[?1049l\x1b[?25h\x1b[8;40;100t\x1b[31;7m\x1b" "c\x9b";
+    "\x1b]2;PWNED\x07\x1b[?1049l\x1b[?25h\x1b[8;40;100t\x1b[31;7m\x1b"
+    "c\x9b";
 
 // The 22 rows of the every-byte title, 80 bytes each: rows 1 to 21 cycle
 // through the bytes 1 to 255 but the carriage return (which ends a line),
@@ -111,7 +111,7 @@ enum class Kind { File, Missing, Folder, Unreadable, Device, Fifo, FifoWithSilen
 struct TitleCase {
   const char* name;
   Kind kind;
-  std::string (*bytes)();  // the file's bytes, for a file
+  std::string (*bytes)();    // the file's bytes, for a file
   std::string_view message;  // the report's message; empty: the title shows and the game goes on
   // What standard error adds to the file's path and the message (a missing file names the folders instead).
   std::string_view detail;
@@ -229,9 +229,8 @@ void expectNoSequenceReachedTheTerminal(const PtySession& session) {
     for (int column = 1; column <= 80; ++column) {
       const VTermScreenCell cell = session.cell(row, column);
       const bool plain = !cell.attrs.bold && !cell.attrs.underline && !cell.attrs.italic && !cell.attrs.blink &&
-                         !cell.attrs.reverse && !cell.attrs.strike &&
-                         cell.attrs.font == 0 && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) &&
-                         VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && cell.width == 1;
+                         !cell.attrs.reverse && !cell.attrs.strike && cell.attrs.font == 0 &&
+                         VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && cell.width == 1;
       if (!plain) ++oddCells;
     }
   }
@@ -284,8 +283,7 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
 
   if (!test.message.empty()) {
     ASSERT_TRUE(session.waitForText(kHitAnyKey, kTitleWait)) << session.screenText();
-    EXPECT_NE(session.screenText().find(std::string(test.message) + " in "), std::string::npos)
-        << session.screenText();
+    EXPECT_NE(session.screenText().find(std::string(test.message) + " in "), std::string::npos) << session.screenText();
     EXPECT_TRUE(rowsShown(session, rows)) << session.screenText();
     const auto status = pressKeyUntilExit(session);
     ASSERT_TRUE(status) << session.screenText();
@@ -299,8 +297,8 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
       EXPECT_EQ(errors.substr(0, start.size()), start) << errors;
       EXPECT_TRUE(errors.ends_with("/hiddenverse)\n")) << errors;
     } else {
-      EXPECT_EQ(errors, "hiddenverse: " + folder + "/HMX.TXT: " + std::string(test.message) +
-                            std::string(test.detail) + "\n");
+      EXPECT_EQ(errors,
+                "hiddenverse: " + folder + "/HMX.TXT: " + std::string(test.message) + std::string(test.detail) + "\n");
     }
     expectTerminalRestored(session);
     if (writer >= 0) close(writer);
@@ -308,8 +306,7 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
   }
 
   // The title shows while the intro tune plays.
-  EXPECT_TRUE(session.waitUntil([&] { return rowsShown(session, rows); }, kTitleWait))
-      << session.screenText();
+  EXPECT_TRUE(session.waitUntil([&] { return rowsShown(session, rows); }, kTitleWait)) << session.screenText();
   for (const auto& [row, text] : rows) {
     EXPECT_EQ(session.rowText(row).substr(0, text.size()), text) << "row " << row;
   }
@@ -382,8 +379,7 @@ TEST(EveryByteTitle, ShowsTheCodePage437GlyphsOfTheBytes) {
     }
     return std::make_pair(0, 0);
   };
-  ASSERT_TRUE(
-      session.waitUntil([&] { return session.rowText(22).starts_with("←]2;PWNED•←[?1049l"); }, kTitleWait))
+  ASSERT_TRUE(session.waitUntil([&] { return session.rowText(22).starts_with("←]2;PWNED•←[?1049l"); }, kTitleWait))
       << session.screenText();
   const std::pair<char, char32_t> glyphs[] = {
       {'\x01', U'\u263A'}, {'\x1b', U'\u2190'}, {'\x7f', U'\u2302'}, {'\x82', U'\u00E9'},
@@ -402,8 +398,8 @@ TEST(EveryByteTitle, ShowsTheCodePage437GlyphsOfTheBytes) {
 // Ways the terminal goes away while an answer is half typed at the action menu.
 struct EndingCase {
   const char* name;
-  bool hangUp;                // close the terminal; else send SIGTERM
-  bool controllingTerminal;   // the kernel then also sends SIGHUP
+  bool hangUp;               // close the terminal; else send SIGTERM
+  bool controllingTerminal;  // the kernel then also sends SIGHUP
   int status;
   std::string_view message;
 };

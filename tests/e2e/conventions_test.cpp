@@ -64,15 +64,15 @@ TEST_P(TerminalThatCannotShowTheGame, EndsAtOnceWithStatusTwoAndSaysWhy) {
     options.environment.push_back("TERMINFO=" + (dir.path() / "terminfo").string());
   }
   PtySession session(options);
-  expectExit(session, session.waitForExit(), 2,
-             "hiddenverse: terminal type '" + std::string(GetParam()) +
-                 "' cannot place the cursor or clear the screen\n");
+  expectExit(
+      session, session.waitForExit(), 2,
+      "hiddenverse: terminal type '" + std::string(GetParam()) + "' cannot place the cursor or clear the screen\n");
   EXPECT_EQ(joinedRows(session), "");
   expectTerminalRestored(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, TerminalThatCannotShowTheGame,
-                         ::testing::Values("dumb", "hv-no-cup", "hv-no-clear"), [](const auto& test) {
+INSTANTIATE_TEST_SUITE_P(Types, TerminalThatCannotShowTheGame, ::testing::Values("dumb", "hv-no-cup", "hv-no-clear"),
+                         [](const auto& test) {
                            std::string name = test.param;
                            for (char& c : name) {
                              if (c == '-') c = '_';
@@ -169,8 +169,9 @@ TEST_F(ConventionsTest, CtrlLRedrawsTheLevelScreenAndKeepsTheAnswer) {
 // foreground once a line is typed. The shell keeps no history and its own
 // notices go nowhere; the game's standard error stays the test's.
 const std::vector<std::string> kJobControlShell = {
-    "bash", "--norc", "--noprofile", "-i", "-c",
-    "set +o history; exec 3>&2 2>/dev/null; \"$0\" 2>&3 3>&-; echo; echo HV-STOPPED; read -r line; fg"};
+    "bash",        "--norc",
+    "--noprofile", "-i",
+    "-c",          "set +o history; exec 3>&2 2>/dev/null; \"$0\" 2>&3 3>&-; echo; echo HV-STOPPED; read -r line; fg"};
 
 TEST_F(ConventionsTest, CtrlZHandsTheTerminalBackAndTheGameComesBackWhole) {
   SessionOptions options{dir_.path()};
@@ -216,9 +217,11 @@ struct ArgumentCase {
 void PrintTo(const ArgumentCase& test, std::ostream* out) { *out << test.name; }
 
 const ArgumentCase kArgumentCases[] = {
-    {"Help", {"--help"}, 0,
-     {"usage: hiddenverse [--help | --version]", "verse-guessing game", "F1", "Ctrl-C", "Ctrl-L", "Ctrl-Z",
-      "HMX.TXT", "code page 437", "carriage return", "at least 22 lines", "does not", "Exit status"},
+    {"Help",
+     {"--help"},
+     0,
+     {"usage: hiddenverse [--help | --version]", "verse-guessing game", "F1", "Ctrl-C", "Ctrl-L", "Ctrl-Z", "HMX.TXT",
+      "code page 437", "carriage return", "at least 22 lines", "does not", "Exit status"},
      ""},
     {"Version", {"--version"}, 0, {"hiddenverse " HIDDENVERSE_VERSION "\n"}, ""},
     {"UnknownOption", {"-x"}, 2, {}, kUsage},

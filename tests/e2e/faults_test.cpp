@@ -91,8 +91,8 @@ TEST_P(FrozenSoundServer, EndsTheGameAsUsual) {
       ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
       break;
   }
-  const auto status = test.ending == FrozenCase::Ending::CtrlCAtTheLevelPrompt ? pressKeyUntilExit(session)
-                                                                                : session.waitForExit();
+  const auto status =
+      test.ending == FrozenCase::Ending::CtrlCAtTheLevelPrompt ? pressKeyUntilExit(session) : session.waitForExit();
   expectExit(session, status, test.status, test.message);
   expectTerminalRestored(session);
 }

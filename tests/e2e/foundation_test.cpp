@@ -63,15 +63,15 @@ TEST_P(EachTerminalType, EditingKeysReachTheLineEditorDecoded) {
   session.send("one two");
   session.sendKey(VTERM_KEY_LEFT, VTERM_MOD_CTRL);  // to "two"
   session.sendKey(VTERM_KEY_INS);
-  session.send("X");                                 // "one Xtwo"
-  session.sendFunctionKey(2);                        // ignored
+  session.send("X");           // "one Xtwo"
+  session.sendFunctionKey(2);  // ignored
   session.sendKey(VTERM_KEY_HOME);
-  session.sendKey(VTERM_KEY_DEL);                    // "ne Xtwo"
+  session.sendKey(VTERM_KEY_DEL);  // "ne Xtwo"
   session.sendKey(VTERM_KEY_END);
-  session.sendKey(VTERM_KEY_BACKSPACE);              // "ne Xtw"
+  session.sendKey(VTERM_KEY_BACKSPACE);  // "ne Xtw"
   session.sendKey(VTERM_KEY_LEFT, VTERM_MOD_CTRL);
-  session.sendKey(VTERM_KEY_END, VTERM_MOD_CTRL);    // "ne "
-  session.send("Q");                                 // "ne Q"
+  session.sendKey(VTERM_KEY_END, VTERM_MOD_CTRL);  // "ne "
+  session.send("Q");                               // "ne Q"
   session.sendKey(VTERM_KEY_HOME);
   session.sendKey(VTERM_KEY_RIGHT, VTERM_MOD_CTRL);  // to "Q"
   session.send("Z");                                 // "ne Z"
@@ -83,8 +83,7 @@ TEST_P(EachTerminalType, EditingKeysReachTheLineEditorDecoded) {
   expectTerminalRestored(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, EachTerminalType,
-                         ::testing::Values("xterm-256color", "tmux-256color", "screen"),
+INSTANTIATE_TEST_SUITE_P(Terminals, EachTerminalType, ::testing::Values("xterm-256color", "tmux-256color", "screen"),
                          [](const auto& test) {
                            std::string name = test.param;
                            for (char& c : name) {
@@ -143,8 +142,7 @@ TEST_F(EndToEnd, ShortTitleFileShowsItsLinesThenInputPastEndOfFile) {
   ASSERT_TRUE(status) << session.screenText();
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 1);
-  EXPECT_NE(session.standardError().find("Input past end of file"), std::string::npos)
-      << session.standardError();
+  EXPECT_NE(session.standardError().find("Input past end of file"), std::string::npos) << session.standardError();
   expectTerminalRestored(session);
 }
 
@@ -159,8 +157,7 @@ TEST_F(EndToEnd, CtrlCAtTheLevelPromptBreaksWithStatus130) {
   ASSERT_TRUE(status) << session.screenText();
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 130);
-  EXPECT_NE(session.standardError().find("hiddenverse: break"), std::string::npos)
-      << session.standardError();
+  EXPECT_NE(session.standardError().find("hiddenverse: break"), std::string::npos) << session.standardError();
   expectTerminalRestored(session);
 }
 

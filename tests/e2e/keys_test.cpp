@@ -4,9 +4,8 @@
 // application mode and of keys the entry does not name), and the answer the
 // line editor shows at the level prompt tells whether the game saw that key.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <optional>
@@ -55,8 +54,8 @@ class KeysOfEachTerminal : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
   const TerminalKeys keys = keysOf(GetParam());
-  for (const std::string* key : {&keys.f1, &keys.left, &keys.right, &keys.up, &keys.down, &keys.home, &keys.end,
-                                 &keys.del, &keys.insert}) {
+  for (const std::string* key :
+       {&keys.f1, &keys.left, &keys.right, &keys.up, &keys.down, &keys.home, &keys.end, &keys.del, &keys.insert}) {
     ASSERT_FALSE(key->empty()) << GetParam() << " has no entry for a basic key";
   }
   if (std::string_view(GetParam()) == "linux") {
@@ -196,16 +195,15 @@ TEST_P(UnknownSequences, AreIgnoredWithoutABellAndLeaveTheAnswer) {
   ASSERT_TRUE(session.waitForExit());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnknownSequences,
-    ::testing::Values(
-        // A function key beyond any entry, a paste bracket, and a terminal's answer.
-        UnknownSequenceCase{"xterm-256color", {"\x1b[99~", "\x1b[200~", "\x1b[?1;2c"}},
-        // xterm's Shift-F2, which the screen entry lacks.
-        UnknownSequenceCase{"screen", {"\x1b[99~", "\x1b[1;2Q"}},
-        // Delete and Insert as VT220-style terminals send them: the vt100 entry names neither.
-        UnknownSequenceCase{"vt100", {"\x1b[3~", "\x1b[2~", "\x1b[99~"}}),
-    [](const auto& test) { return nameOf(test.param.term); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnknownSequences,
+                         ::testing::Values(
+                             // A function key beyond any entry, a paste bracket, and a terminal's answer.
+                             UnknownSequenceCase{"xterm-256color", {"\x1b[99~", "\x1b[200~", "\x1b[?1;2c"}},
+                             // xterm's Shift-F2, which the screen entry lacks.
+                             UnknownSequenceCase{"screen", {"\x1b[99~", "\x1b[1;2Q"}},
+                             // Delete and Insert as VT220-style terminals send them: the vt100 entry names neither.
+                             UnknownSequenceCase{"vt100", {"\x1b[3~", "\x1b[2~", "\x1b[99~"}}),
+                         [](const auto& test) { return nameOf(test.param.term); });
 
 class F1AsPuttyAndRxvtSendIt : public ::testing::TestWithParam<const char*> {};
 

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "texts.h"
 
@@ -54,8 +54,8 @@ std::vector<std::string> childEnvironment(const std::string& term, const std::st
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const auto name = variableName(text);
-    if (name == "ESCDELAY" || name == "TERM" || name == "LINES" || name == "COLUMNS" ||
-        name == "LANG" || name.starts_with("LC_") || name == "TMUX" || name == "TERMINFO") {
+    if (name == "ESCDELAY" || name == "TERM" || name == "LINES" || name == "COLUMNS" || name == "LANG" ||
+        name.starts_with("LC_") || name == "TMUX" || name == "TERMINFO") {
       continue;
     }
     result.emplace_back(text);
@@ -130,8 +130,7 @@ std::optional<ExitStatus> reap(int pid, int pidFd, Clock::time_point deadline) {
 
 }  // namespace
 
-PtySession::PtySession(const SessionOptions& options)
-    : rows_(options.rows), columns_(options.columns) {
+PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), columns_(options.columns) {
   stderrPath_ = options.workDir / ".stderr";
   const int errFd = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (errFd < 0) throw std::runtime_error("cannot create the standard error file");
@@ -315,8 +314,7 @@ bool PtySession::waitForProgram(const std::function<bool()>& condition, std::chr
   }
 }
 
-bool PtySession::waitForTextAt(int row, int column, std::string_view text,
-                               std::chrono::milliseconds timeout) {
+bool PtySession::waitForTextAt(int row, int column, std::string_view text, std::chrono::milliseconds timeout) {
   return waitUntil(
       [&] {
         // Columns count cells; the texts the tests look for are ASCII, one byte a cell.

@@ -34,9 +34,9 @@ using test::TempDir;
 
 // How the program ended.
 struct ExitStatus {
-  bool exited = false;  // false: killed by a signal
-  int code = -1;        // exit status, when exited
-  int signal = 0;       // the signal, when killed
+  bool exited = false;                  // false: killed by a signal
+  int code = -1;                        // exit status, when exited
+  int signal = 0;                       // the signal, when killed
   std::chrono::microseconds cpuTime{};  // user and system time of the whole run
 };
 
@@ -81,8 +81,7 @@ class PtySession {
   // Waits until `text` shows anywhere on the screen; false at the time-out.
   bool waitForText(std::string_view text, std::chrono::milliseconds timeout = kLongWait);
   // Waits until row `row` (1-based) holds `text` starting at column `column` (1-based).
-  bool waitForTextAt(int row, int column, std::string_view text,
-                     std::chrono::milliseconds timeout = kLongWait);
+  bool waitForTextAt(int row, int column, std::string_view text, std::chrono::milliseconds timeout = kLongWait);
   // Waits until a condition on the emulated terminal holds; false at the time-out.
   bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLongWait);
   // Waits until the cursor is shown at (row, column), 1-based.

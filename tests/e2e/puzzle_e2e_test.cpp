@@ -75,9 +75,7 @@ std::optional<int> waitForEither(PtySession& session, std::string_view first, st
 
 class WholePuzzles : public testing::Test {
  protected:
-  WholePuzzles() {
-    folder.writeFile("HMX.TXT", titleFile());
-  }
+  WholePuzzles() { folder.writeFile("HMX.TXT", titleFile()); }
   TempDir folder;
 };
 
@@ -94,8 +92,8 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   bool won = false;
   for (const VerseRecord* verse : verses) {
     guess(session, inCapitals(verse->line1), verse->line2, !verse->line2.empty());
-    const auto outcome = waitForEither(session, "CONGRATULATIONS! YOU GOT IT!  PRESS SPACE BAR TO CONTINUE.",
-                                       "SORRY, WRONG ANSWER.");
+    const auto outcome =
+        waitForEither(session, "CONGRATULATIONS! YOU GOT IT!  PRESS SPACE BAR TO CONTINUE.", "SORRY, WRONG ANSWER.");
     ASSERT_TRUE(outcome) << session.screenText();
     if (*outcome == 1) {
       EXPECT_EQ(boardRow(session, 13), verse->line1);

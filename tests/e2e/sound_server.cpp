@@ -38,8 +38,7 @@ bool accepts(const std::filesystem::path& path) {
 SoundServer::SoundServer() {
   const std::filesystem::path socketPath = dir_.path() / "native";
   dir_.writeFile("asound.conf", "pcm.!default { type pulse server \"unix:" + socketPath.string() +
-                                    "\" }\nctl.!default { type pulse server \"unix:" + socketPath.string() +
-                                    "\" }\n");
+                                    "\" }\nctl.!default { type pulse server \"unix:" + socketPath.string() + "\" }\n");
   const std::string home = "HOME=" + dir_.path().string();
   const std::string runtime = "XDG_RUNTIME_DIR=" + dir_.path().string();
   const std::string log = (dir_.path() / "pulse.log").string();

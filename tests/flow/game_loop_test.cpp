@@ -90,8 +90,7 @@ TEST(GameLoop, AMissingTitleFileIsAFatalReport) {
   h.terminal.pressAfter(std::chrono::seconds(1), Key::character('k'));
   const ProgramEnd end = h.run();
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.message,
-            "HMX.TXT: File not found (looked in " + h.folder.string() + " and " + shipped.string() + ")");
+  EXPECT_EQ(end.message, "HMX.TXT: File not found (looked in " + h.folder.string() + " and " + shipped.string() + ")");
   EXPECT_EQ(h.row(2), "File not found in openInputFile");
   EXPECT_EQ(h.row(3), "");
   EXPECT_EQ(h.row(4), "Hit any key to return to system");
@@ -171,12 +170,12 @@ TEST_P(PlayAgain, OnlyYesAndYStartAnotherPuzzle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PlayAgain,
-                         testing::Values(PlayAgainCase{"Y", true}, PlayAgainCase{"y", true},
-                                         PlayAgainCase{"YES", true}, PlayAgainCase{"Yes", true},
-                                         PlayAgainCase{"yEs", true}, PlayAgainCase{"  yes  ", true},
-                                         PlayAgainCase{"", false}, PlayAgainCase{"N", false},
-                                         PlayAgainCase{"NO", false}, PlayAgainCase{"YE", false},
-                                         PlayAgainCase{"YESS", false}, PlayAgainCase{"YEAH", false}));
+                         testing::Values(PlayAgainCase{"Y", true}, PlayAgainCase{"y", true}, PlayAgainCase{"YES", true},
+                                         PlayAgainCase{"Yes", true}, PlayAgainCase{"yEs", true},
+                                         PlayAgainCase{"  yes  ", true}, PlayAgainCase{"", false},
+                                         PlayAgainCase{"N", false}, PlayAgainCase{"NO", false},
+                                         PlayAgainCase{"YE", false}, PlayAgainCase{"YESS", false},
+                                         PlayAgainCase{"YEAH", false}));
 
 TEST(GameLoop, ThePlayAgainPromptAndItsEraseRuns) {
   GameHarness h;
@@ -229,10 +228,10 @@ TEST(GameLoop, ABreakShowsItsEndingAndEndsWithStatus130) {
 // Where the game is when the terminal turns too small and Ctrl-C comes.
 struct UnseenBreakCase {
   const char* name;
-  int row;                // the notice comes up once this row shows `text` (0: from the start)
+  int row;  // the notice comes up once this row shows `text` (0: from the start)
   const char* text;
-  Duration breakDelay;    // the break, this long after the last key (whenever asked: zero)
-  double latestSeconds;   // the ending comes no later
+  Duration breakDelay;   // the break, this long after the last key (whenever asked: zero)
+  double latestSeconds;  // the ending comes no later
 };
 
 void PrintTo(const UnseenBreakCase& test, std::ostream* out) { *out << test.name; }

@@ -313,14 +313,12 @@ TEST_F(ConsoleFlow, TheLowestAndHighestFrequenciesAndTheLongestToneAreLegal) {
   EXPECT_EQ(tones[2].element, (SoundElement{440, 65535}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IllegalSounds,
-                         testing::Values(IllegalSound{"36 Hz", 36, 1, nullptr},
-                                         IllegalSound{"32768 Hz", 32768, 1, nullptr},
-                                         IllegalSound{"negative length", 440, -1, nullptr},
-                                         IllegalSound{"65536 ticks", 440, 65536, nullptr},
-                                         IllegalSound{"O7", 0, 0, "O7C"}, IllegalSound{"B+", 0, 0, "B+"},
-                                         IllegalSound{"length 65", 0, 0, "C65"},
-                                         IllegalSound{"not notation", 0, 0, "C4X"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IllegalSounds,
+    testing::Values(IllegalSound{"36 Hz", 36, 1, nullptr}, IllegalSound{"32768 Hz", 32768, 1, nullptr},
+                    IllegalSound{"negative length", 440, -1, nullptr}, IllegalSound{"65536 ticks", 440, 65536, nullptr},
+                    IllegalSound{"O7", 0, 0, "O7C"}, IllegalSound{"B+", 0, 0, "B+"},
+                    IllegalSound{"length 65", 0, 0, "C65"}, IllegalSound{"not notation", 0, 0, "C4X"}));
 
 }  // namespace
 }  // namespace hv::test

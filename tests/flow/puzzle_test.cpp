@@ -134,8 +134,8 @@ TEST_F(Puzzle, AMissCostsADemeritWithItsToneAndMessage) {
 struct SelectionCase {
   int verse;
   const char* selection;
-  float demerits;          // after the turn
-  const char* message;     // row 20 from column 28
+  float demerits;       // after the turn
+  const char* message;  // row 20 from column 28
 };
 
 class Selection : public Puzzle, public testing::WithParamInterface<SelectionCase> {};
@@ -247,8 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GuessCase{1, "faith without works is dead", nullptr, true},
                     GuessCase{1, "Faith without works is dead.", nullptr, false},
                     GuessCase{1, "Faith without  works is dead", nullptr, false},
-                    GuessCase{1, "Faith without work is dead", nullptr, false},
-                    GuessCase{1, "", nullptr, false},
+                    GuessCase{1, "Faith without work is dead", nullptr, false}, GuessCase{1, "", nullptr, false},
                     GuessCase{40, "thou shalt not covet thy neighbor's house", nullptr, true},
                     GuessCase{40, "Thou shalt not covet thy neighbors house", nullptr, false},
                     GuessCase{5, "thou art peter and upon this rock i will build", "MY CHURCH", true},
@@ -443,8 +442,7 @@ TEST_P(LevelScreen, RefusesAnythingButOneTwoOrThree) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelScreen,
                          testing::Values(LevelCase{"0\r", 1}, LevelCase{"4\r", 1}, LevelCase{"-1\r", 1},
-                                         LevelCase{"2.5\r", 1}, LevelCase{"\r", 1},
-                                         LevelCase{"0\r4\r-1\r10\r", 4}));
+                                         LevelCase{"2.5\r", 1}, LevelCase{"\r", 1}, LevelCase{"0\r4\r-1\r10\r", 4}));
 
 TEST_F(Puzzle, LevelAnswersThatAreOneCountAsOne) {
   h.terminal.type("1.00000001\r");

@@ -6,15 +6,11 @@
 namespace hv::test {
 namespace {
 
-Key keyFor(char c) {
-  return c == '\r' ? Key::of(KeyCode::Enter) : Key::character(static_cast<std::uint8_t>(c));
-}
+Key keyFor(char c) { return c == '\r' ? Key::of(KeyCode::Enter) : Key::character(static_cast<std::uint8_t>(c)); }
 
 }  // namespace
 
-void FakeTerminal::present(const Screen& screen) {
-  frames.push_back({now_, screen});
-}
+void FakeTerminal::present(const Screen& screen) { frames.push_back({now_, screen}); }
 
 const FakeTerminal::Frame* FakeTerminal::firstFrameShowing(int row, std::string_view text) const {
   for (const Frame& frame : frames) {

@@ -48,8 +48,6 @@ std::string GameHarness::row(int r) const {
   return text;
 }
 
-double GameHarness::seconds() const {
-  return std::chrono::duration<double>(terminal.now().time_since_epoch()).count();
-}
+double GameHarness::seconds() const { return std::chrono::duration<double>(terminal.now().time_since_epoch()).count(); }
 
 }  // namespace hv::test

@@ -6,9 +6,8 @@
 // in a child process of its own, which starts with nothing recorded.
 #include "terminal/signals.h"
 
-#include <pthread.h>
-
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <csignal>
@@ -35,8 +34,8 @@ void expectInChild(const std::string& what, Check check) {
 }
 
 TEST(Signals, EveryEndingSignalIsRecorded) {
-  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,
-                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
+  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
+                                 SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
     expectInChild("signal " + std::to_string(signalNumber), [signalNumber] {
       struct sigaction installed {};
       sigaction(signalNumber, nullptr, &installed);

@@ -13,8 +13,8 @@
 namespace hv {
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::microseconds;
+using std::chrono::milliseconds;
 
 constexpr std::string_view kIntroTune = "O3E4G4B4B4B4A4O4C4O3B4A4G2A4B4G4E4G4A4F+4E4D4E2";
 constexpr std::string_view kWinTune = "O4D4D2O3B4B2B4A4O4C4O3B4A4G2A4B4G4E4G4A4F+4E4D4E2";
@@ -22,7 +22,9 @@ constexpr std::string_view kWinTune = "O4D4D2O3B4B2B4A4O4C4O3B4A4G2A4B4G4E4G4A4F
 // The schedule's times are instants of the game's clock, its lengths durations:
 // an instant and a length add up to an instant, two instants do not add.
 template <typename A, typename B>
-concept Addable = requires(A a, B b) { a + b; };
+concept Addable = requires(A a, B b) {
+  a + b;
+};
 static_assert(Addable<Time, Duration> && Addable<Duration, Duration>);
 static_assert(!Addable<Time, Time>);
 static_assert(std::is_same_v<decltype(Time{} - Time{}), Duration>);

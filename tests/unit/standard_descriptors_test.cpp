@@ -3,10 +3,9 @@
 #include "terminal/standard_descriptors.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <vector>
 

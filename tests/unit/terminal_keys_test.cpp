@@ -219,8 +219,8 @@ TEST_P(ThroughNcurses, KeypadF1AndUnknownSequencesDecodeOnEveryTerminalType) {
   ASSERT_TRUE(session.started()) << GetParam();
   // The keypad whatever the entry binds its sequences to (vt100: function keys, xterm: the keypad corners).
   EXPECT_EQ(session.type("\033Op\033Oq\033Or\033Os\033Ot\033Ou\033Ov\033Ow\033Ox\033Oy\033On\033Ok\033Om\033Oj\033Oo"),
-            (std::vector<TerminalInput>{ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'),
-                                        ch('8'), ch('9'), ch('.'), ch('+'), ch('-'), ch('*'), ch('/')}));
+            (std::vector<TerminalInput>{ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'), ch('8'),
+                                        ch('9'), ch('.'), ch('+'), ch('-'), ch('*'), ch('/')}));
   EXPECT_EQ(session.type("\033OM"), std::vector<TerminalInput>{kEnter});
   EXPECT_EQ(session.type("\033[11~\033[1;2P"), (std::vector<TerminalInput>{kF1, kF1}));
   EXPECT_EQ(session.type("a\033[99~b"), (std::vector<TerminalInput>{ch('a'), kUnknown, ch('b')}));

@@ -4,10 +4,8 @@
 // a read stopped between blocks.
 #include "console/title_file.h"
 
-#include "console/screen.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
 #include "support/temp_dir.h"
 
 namespace hv {
@@ -73,13 +72,13 @@ TEST_F(TitleFileTest, LineRules) {
       {"a\rb", {"a", "b"}},
       {"\r\n\r\n", {"", ""}},
       {"a\r\r\nb", {"a", "", "b"}},
-      {"a\nb\r", {"a\nb"}},                 // a lone line feed stays
-      {"a\n\rb\rc", {"a\n\rb", "c"}},       // so does a carriage return right after it
-      {"a\n\r\nb\r", {"a\n\r\nb"}},         // that carriage return takes no line feed either
+      {"a\nb\r", {"a\nb"}},            // a lone line feed stays
+      {"a\n\rb\rc", {"a\n\rb", "c"}},  // so does a carriage return right after it
+      {"a\n\r\nb\r", {"a\n\r\nb"}},    // that carriage return takes no line feed either
       {"\nx\r\n", {"\nx"}},
-      {"a\0b\r\0\nc"s, {"ab", "c"}},        // zero bytes are dropped
+      {"a\0b\r\0\nc"s, {"ab", "c"}},  // zero bytes are dropped
       {"\0\0"s, {}},
-      {"a\x1A\rb", {"a\x1A", "b"}},        // 0x1A is a character like any other
+      {"a\x1A\rb", {"a\x1A", "b"}},  // 0x1A is a character like any other
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readAll(c.bytes), c.lines) << testing::PrintToString(c.bytes);
