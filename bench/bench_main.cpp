@@ -32,6 +32,7 @@
 #include "probes.h"
 #include "pty_session.h"
 #include "syscall_trace.h"
+#include "texts.h"
 #include "tone_analysis.h"
 #include "verses/verse_catalogue.h"
 
@@ -43,11 +44,11 @@ using e2e::PtySession;
 using e2e::SessionOptions;
 using e2e::TempDir;
 
-constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
-constexpr std::string_view kActionPrompt = "SELECT ACTION: ";
+using e2e::kActionPrompt;
+using e2e::kLevelPrompt;
+using e2e::kPlayAgainPrompt;
 constexpr std::string_view kSelectionPrompt = "ENTER YOUR SELECTION: ";
 constexpr std::string_view kSpacePrompt = "PRESS SPACE BAR TO CONTINUE";
-constexpr std::string_view kAgainPrompt = "WOULD YOU LIKE TO PLAY AGAIN? ";
 constexpr std::string_view kTryLetters = "tshrndlcmwy";
 constexpr int kEchoKeys = 40;
 constexpr auto kQuiet = 30ms;  // no output for this long: the program has written all it will
@@ -418,7 +419,7 @@ PuzzleFigures playPuzzle(const Paths& paths, const TempDir& dir, const GameModel
       // A key typed at once waits in the keyboard buffer until the tune lets the game go on.
       session.send(" ");
       steps.push_back({" ", true});
-      require(session.waitForTextAt(22, 23, kAgainPrompt, 30s), "no play-again prompt", session);
+      require(session.waitForTextAt(22, 23, kPlayAgainPrompt, 30s), "no play-again prompt", session);
       figures.winHoldMs = ms(session.lastOutputTime() - winAt);
       figures.verse = number;
       const auto winEnd = after(winAt, reference.winSoundAfterMs);
@@ -965,8 +966,8 @@ int runBenchmark(const Options& options) {
   // Idle: after the sound, the device's last open seconds apart, then 10 s at rest.
   const std::vector<std::pair<std::string, IdleFigures PuzzleFigures::*>> waits = {
       {"level prompt", &PuzzleFigures::levelIdle}, {"space-bar wait", &PuzzleFigures::spaceIdle}};
+  // Named copies, not structured bindings: clang 14 cannot capture a binding in a lambda.
   for (const auto& wait : waits) {
-    // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
     const std::string& label = wait.first;
     IdleFigures PuzzleFigures::*const member = wait.second;
     if (options.sound) {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Mostly characters, so that long answers and the length limit are reached.
     const std::uint8_t choice = input.ConsumeIntegral<std::uint8_t>();
     const std::uint8_t byte = input.ConsumeIntegral<std::uint8_t>();
-    const hv::Key key = choice < 128 ? hv::Key::character(byte)
-                                     : hv::Key{static_cast<hv::KeyCode>(choice % kKeyCodes), byte};
+    const hv::Key key =
+        choice < 128 ? hv::Key::character(byte) : hv::Key{static_cast<hv::KeyCode>(choice % kKeyCodes), byte};
     const std::string before = editor.answer();
     const std::size_t positionBefore = editor.position();
     const bool insertBefore = editor.insertMode();
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result == hv::LineEditor::Result::Refused) {
       check(editor.answer() == before && editor.position() == positionBefore && editor.insertMode() == insertBefore);
     }
-    if (result == hv::LineEditor::Result::Done || result == hv::LineEditor::Result::Break) break;
+    if (result == hv::LineEditor::Result::Done) break;
   }
   return 0;
 }

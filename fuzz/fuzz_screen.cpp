@@ -58,12 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3: {
         const std::uint8_t c = input.ConsumeIntegral<std::uint8_t>();
         screen.writeCharacter(c);
-        if (onLastRow && column <= hv::Screen::kColumns) shadow[static_cast<std::size_t>(column - 1)] = static_cast<char>(c);
+        if (onLastRow && column <= hv::Screen::kColumns)
+          shadow[static_cast<std::size_t>(column - 1)] = static_cast<char>(c);
         break;
       }
-      default:
-        screen.lineEnd();
-        break;
+      default: screen.lineEnd(); break;
     }
     check(screen.cursorRow() >= 1 && screen.cursorRow() <= hv::Screen::kRows);
     check(screen.cursorColumn() >= 1 && screen.cursorColumn() <= hv::Screen::kColumns + 1);

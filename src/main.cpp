@@ -17,17 +17,17 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/input.h"
-#include "console/ncurses_terminal.h"
-#include "console/pcm_output.h"
 #include "console/program_end.h"
-#include "console/signals.h"
 #include "console/sound.h"
-#include "console/standard_descriptors.h"
-#include "console/title_folder.h"
 #include "game/game_state.h"
+#include "terminal/ncurses_terminal.h"
+#include "terminal/pcm_output.h"
+#include "terminal/signals.h"
+#include "terminal/standard_descriptors.h"
+#include "terminal/title_folder.h"
 #include "verses/verse_random.h"
 #if HIDDENVERSE_HAVE_ALSA
-#include "console/alsa_output.h"
+#include "terminal/alsa_output.h"
 #endif
 
 namespace {
@@ -92,11 +92,11 @@ hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
   hv::ProgramEnd end;
   hv::SteadyClock clock;
   std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput();
-  hv::NcursesTerminal terminal;
+  hv::NcursesTerminal terminal(clock);
   hv::Console console(terminal, clock);
   console.setFoldersLookedIn(foldersLookedIn);
   hv::Sound sound(console, *audio);
-  hv::Input input(console, sound);
+  hv::Input input(console);
   hv::SystemTimeOfDay timeOfDay;
   hv::VerseRandom random(timeOfDay);
   hv::Game game(console, input, sound, random);
@@ -123,7 +123,12 @@ int main(int argc, char** argv) {
   // Only the character set is taken from the environment: it decides how keys
   // are read and the screen's glyphs written. Numbers, messages and the rest stay "C".
   std::setlocale(LC_CTYPE, "");
-  hv::installSignalHandlers();
+  // The one place the handlers are installed: before the terminal, so that
+  // ncurses, which takes SIGINT and SIGTERM only where nobody has, leaves them to ours.
+  if (const int error = hv::installSignalHandlers(); error != 0) {
+    std::fprintf(stderr, "hiddenverse: %s\n", std::strerror(error));
+    return 2;
+  }
   try {
     const hv::ProgramEnd end = play(foldersLookedIn);
     if (!end.message.empty()) std::fprintf(stderr, "hiddenverse: %s\n", end.message.c_str());

@@ -21,7 +21,7 @@ PROGRAM=$(realpath "$1") || exit 2
 TITLE_LINE=$(tr -d '\r' <"$2" | grep -m 1 '[^ ]' | sed 's/^ *//; s/ *$//') || true
 [ -n "$TITLE_LINE" ] || { echo "no line to look for in $2" >&2; exit 2; }
 
-SCRATCH=$(mktemp -d /tmp/hv-play.XXXXXX)
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/hv-play.XXXXXX")
 mkdir "$SCRATCH/empty"
 SERVER=hv-play-$$
 

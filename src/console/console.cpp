@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console/program_end.h"
-#include "console/signals.h"
 #include "console/terminal.h"
 
 namespace hv {
@@ -80,10 +79,9 @@ std::string signalMessage(int signalNumber) {
     int number;
     const char* name;
   } kNames[] = {
-      {SIGINT, "INT"},   {SIGQUIT, "QUIT"}, {SIGTERM, "TERM"},     {SIGUSR1, "USR1"},
-      {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"}, {SIGPIPE, "PIPE"},     {SIGXCPU, "XCPU"},
-      {SIGXFSZ, "XFSZ"}, {SIGPROF, "PROF"}, {SIGVTALRM, "VTALRM"}, {SIGIO, "IO"},
-      {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"},
+      {SIGINT, "INT"},       {SIGQUIT, "QUIT"}, {SIGTERM, "TERM"}, {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"},
+      {SIGALRM, "ALRM"},     {SIGPIPE, "PIPE"}, {SIGXCPU, "XCPU"}, {SIGXFSZ, "XFSZ"},     {SIGPROF, "PROF"},
+      {SIGVTALRM, "VTALRM"}, {SIGIO, "IO"},     {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"},
   };
   for (const auto& entry : kNames) {
     if (entry.number == signalNumber) return std::string("ended by signal ") + entry.name;
@@ -97,7 +95,7 @@ std::string signalMessage(int signalNumber) {
 // A recorded signal stops the title file's read between two blocks, so a
 // file of gigabytes never holds off the end of the program.
 Console::Console(Terminal& terminal, const Clock& clock)
-    : terminal_(terminal), clock_(clock), file_([] { return pendingSignal() != 0; }) {}
+    : terminal_(terminal), clock_(clock), file_([this] { return terminal_.recordedSignal() != 0; }) {}
 
 void Console::clearScreen() {
   checkTraps();
@@ -107,9 +105,7 @@ void Console::clearScreen() {
 void Console::selectTextScreen() {
   checkTraps();
   while (!terminal_.textScreenAvailable()) {
-    waitUntil(std::nullopt, [this] {
-      return terminal_.textScreenAvailable() || f1Pending_ || breakPending_;
-    });
+    waitUntil(std::nullopt, [this] { return terminal_.textScreenAvailable() || f1Pending_ || breakPending_; });
     checkTraps();
   }
 }
@@ -134,13 +130,13 @@ void Console::printNumber(double value, bool lineEnd) {
 
 std::string Console::pollKey() {
   checkTraps();
-  if (keys_.empty()) readWaitingInput();
+  if (keys_.empty()) readWaitingKeys();
   if (keys_.empty()) return {};
   return keyText(takeKey());
 }
 
 void Console::awaitKey() {
-  waitUntil(std::nullopt, [this] { return keyWaiting() || f1Pending_ || breakPending_; });
+  waitUntil(std::nullopt, [this] { return !keys_.empty() || f1Pending_ || breakPending_; });
 }
 
 void Console::enableKeyTrap() {
@@ -154,7 +150,7 @@ void Console::setKeyTrapHandler(std::function<void()> handler) {
 }
 
 void Console::checkTraps() {
-  if (const int signalNumber = pendingSignal()) endForSignal(signalNumber);
+  if (const int signalNumber = terminal_.recordedSignal()) endForSignal(signalNumber);
   if (breakPending_) breakProgram();
   if (f1Pending_) {
     f1Pending_ = false;
@@ -162,9 +158,7 @@ void Console::checkTraps() {
   }
 }
 
-void Console::setFoldersLookedIn(std::vector<std::filesystem::path> folders) {
-  foldersLookedIn_ = std::move(folders);
-}
+void Console::setFoldersLookedIn(std::vector<std::filesystem::path> folders) { foldersLookedIn_ = std::move(folders); }
 
 void Console::openInputFile(const std::string& name) {
   checkTraps();
@@ -193,8 +187,7 @@ std::string Console::readFileLine() {
                            "; each line ends with a carriage return)");
     case TitleFile::Status::Error:
       reportFatalError(file_.error(), "readFileLine", filePath_.string() + ": " + file_.error());
-    case TitleFile::Status::Interrupted:
-      endForSignal(pendingSignal());
+    case TitleFile::Status::Interrupted: endForSignal(terminal_.recordedSignal());
   }
   ++linesRead_;
   return line;
@@ -209,6 +202,10 @@ void Console::endProgram() {
   file_.close();
   present();
   throw ProgramEnd{0, {}};
+}
+
+void Console::reportFatalError(std::string_view message, std::string_view place) {
+  reportFatalError(message, place, {});
 }
 
 void Console::reportFatalError(std::string_view message, std::string_view place, std::string report) {
@@ -240,12 +237,12 @@ void Console::breakProgram() {
 void Console::awaitKeyToEnd() {
   awaitingEndKey_ = true;
   screen_.setCursorVisible(false);
-  waitUntil(now() + kReportPause, [] { return false; });
-  readWaitingInput();
+  waitUntil(now() + kReportPause, nullptr);
+  readWaitingKeys();
   keys_.clear();
   f1Pending_ = false;
   breakPending_ = false;
-  waitUntil(std::nullopt, [this] { return keyWaiting() || f1Pending_ || breakPending_; });
+  waitUntil(std::nullopt, [this] { return !keys_.empty() || f1Pending_ || breakPending_; });
 }
 
 void Console::endForSignal(int signalNumber) {
@@ -255,8 +252,8 @@ void Console::endForSignal(int signalNumber) {
 
 void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()>& done) {
   for (;;) {
-    if (const int signalNumber = pendingSignal()) endForSignal(signalNumber);
-    if (done()) return;
+    if (const int signalNumber = terminal_.recordedSignal()) endForSignal(signalNumber);
+    if (done && done()) return;
     // A break while the size notice is up acts at once, whatever the wait
     // (in the ending's own key wait it is just a key).
     if (breakPending_ && !awaitingEndKey_ && !terminal_.textScreenAvailable()) breakProgram();
@@ -268,7 +265,13 @@ void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()
   }
 }
 
-void Console::readWaitingInput() {
+Key Console::readKey() {
+  waitUntil(std::nullopt, [this] { return !keys_.empty() || breakPending_; });
+  if (breakPending_) breakProgram();
+  return takeKey();
+}
+
+void Console::readWaitingKeys() {
   std::vector<Key> keys;
   terminal_.waitForInput(now(), keys);
   takeKeys(keys);
@@ -288,6 +291,7 @@ bool Console::keyArrivedSince(Time since) const {
 }
 
 void Console::bell() {
+  waitUntil(soundEnd_, nullptr);
   present();
   terminal_.bell();
 }

@@ -1,8 +1,9 @@
 // The text console: the screen model, the keyboard queue, the F1 trap and the
 // break key, the title file, and the ends of the program. The operations the
 // game calls are step boundaries: each begins with checkTraps. The services
-// for the line editor and the sound (screen(), waitUntil, the key queue) are
-// not, so a running input or tune is never cut short by a trap.
+// the inputs and the sound are given (ConsoleServices: the screen, the one
+// timed wait, the key queue, the bell) are not, so a running input or tune
+// is never cut short by a trap.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "console/clock.h"
+#include "console/console_services.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/title_file.h"
@@ -23,7 +25,7 @@ namespace hv {
 
 class Terminal;
 
-class Console {
+class Console final : public ConsoleServices {
  public:
   Console(Terminal& terminal, const Clock& clock);
 
@@ -49,7 +51,7 @@ class Console {
   // Names the operation to run for a recorded F1 press.
   void setKeyTrapHandler(std::function<void()> handler);
   // Acts on a recorded signal, break or F1 press: runs at every step boundary.
-  void checkTraps();
+  void checkTraps() override;
   // Names the folders the title file was looked for in (where the program
   // started, and the shipped one if it looked there too), for the report of a
   // missing file on standard error; none named, none listed.
@@ -63,34 +65,25 @@ class Console {
   // Ends the program normally, exit status 0.
   [[noreturn]] void endProgram();
   // Shows the fatal-error report and ends the program with exit status 1.
-  // `place` names where the error arose; `report` is the line for standard
-  // error where it says more than the message and the place (what was tried).
-  [[noreturn]] void reportFatalError(std::string_view message, std::string_view place, std::string report = {});
+  // `place` names where the error arose; `report`, where given, is the line
+  // for standard error that says more than the message and the place (what was tried).
+  [[noreturn]] void reportFatalError(std::string_view message, std::string_view place) override;
+  [[noreturn]] void reportFatalError(std::string_view message, std::string_view place, std::string report);
 
-  // --- services for the line editor and the sound (not step boundaries) ---
+  // --- the services (not step boundaries; console_services.h tells each) ---
 
-  Screen& screen() { return screen_; }
+  Screen& screen() override { return screen_; }
   const Screen& screen() const { return screen_; }
-  Time now() const { return clock_.now(); }
-  // Presents the screen, then blocks, reading keys into the queue and
-  // recording F1 and break, until `done` holds or the deadline passes.
-  // A recorded signal ends the program from inside the wait.
-  void waitUntil(std::optional<Time> deadline, const std::function<bool()>& done);
-  // Reads whatever the terminal already holds into the queue, without waiting.
-  void readWaitingInput();
-  bool keyWaiting() const { return !keys_.empty(); }
-  // Takes the oldest waiting key; a key must be waiting.
-  Key takeKey();
-  // Whether a waiting key was read after the moment `since` (keys read by
-  // then, even at that very moment, do not count).
-  bool keyArrivedSince(Time since) const;
-  bool f1Pending() const { return f1Pending_; }
-  bool breakPending() const { return breakPending_; }
-  // The break ending: "*Break*", the key wait, exit status 130.
-  [[noreturn]] void breakProgram();
-  // Sounds the terminal bell at once.
-  void bell();
-  // Shows the screen as it is now.
+  Time now() const override { return clock_.now(); }
+  void waitUntil(std::optional<Time> deadline, const std::function<bool()>& done) override;
+  Key readKey() override;
+  void readWaitingKeys() override;
+  bool keyArrivedSince(Time since) const override;
+  bool f1Pending() const override { return f1Pending_; }
+  void bell() override;
+  void setSoundEnd(Time end) override { soundEnd_ = end; }
+
+  // Shows the screen as it is now (the program's last screen, before the terminal is restored).
   void present();
 
  private:
@@ -99,7 +92,11 @@ class Console {
     Time arrived;
   };
 
+  // Takes the oldest waiting key; a key must be waiting.
+  Key takeKey();
   void takeKeys(std::vector<Key>& keys);
+  // The break ending: "*Break*", the key wait, exit status 130.
+  [[noreturn]] void breakProgram();
   // The "Hit any key to return to system" ending shared by the fatal report and the break.
   void awaitKeyToEnd();
   [[noreturn]] void endForSignal(int signalNumber);
@@ -113,6 +110,7 @@ class Console {
   bool breakPending_ = false;
   bool awaitingEndKey_ = false;  // the "Hit any key" wait of an ending is under way
   std::function<void()> trapHandler_;
+  Time soundEnd_ = Time::min();  // when the sound queued so far ends; the bell waits for it
   TitleFile file_;
   std::filesystem::path filePath_;  // the title file opened last, as an absolute path
   int linesRead_ = 0;               // lines read from it so far

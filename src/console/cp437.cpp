@@ -12,6 +12,7 @@ namespace hv {
 namespace {
 
 // The glyph of every byte. Byte 0 shows as a blank and byte 255 as a no-break space.
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00 to 0x1F: the pictures of the control bytes.
     U'\u0020', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -45,6 +46,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 // Stand-ins for the control bytes 0 to 31: arrows and pointers keep their
 // direction. Question marks are escaped so that no pair reads as a trigraph.
@@ -63,39 +65,21 @@ char32_t cp437Glyph(std::uint8_t b) { return kGlyphs[b]; }
 // A plain ASCII stand-in: printable ASCII as itself, letters without accents,
 // box drawing as "+", "-" and "|", shades and blocks as "#", the rest as "?".
 char cp437Substitute(std::uint8_t b) {
-  if (b < 32) {
-    return kControlStandIns[b];
-  }
-  if (b < 127) {
-    return static_cast<char>(b);
-  }
-  if (b == 127 || b == 255) {
-    return b == 127 ? '^' : ' ';
-  }
-  if (b < 176) {
-    return kHighStandIns[b - 128];
-  }
-  if (b == 0xB3 || b == 0xBA) {
-    return '|';
-  }
-  if (b == 0xC4 || b == 0xCD) {
-    return '-';
-  }
-  if ((b >= 0xB0 && b <= 0xB2) || (b >= 0xDB && b <= 0xDF) || b == 0xFE) {
-    return '#';
-  }
-  if (b < 0xDB) {
-    return '+';
-  }
+  if (b < 32) return kControlStandIns[b];
+  if (b < 127) return static_cast<char>(b);
+  if (b == 127 || b == 255) return b == 127 ? '^' : ' ';
+  if (b < 176) return kHighStandIns[b - 128];
+  if (b == 0xB3 || b == 0xBA) return '|';
+  if (b == 0xC4 || b == 0xCD) return '-';
+  if ((b >= 0xB0 && b <= 0xB2) || (b >= 0xDB && b <= 0xDF) || b == 0xFE) return '#';
+  if (b < 0xDB) return '+';
   return '?';
 }
 
 // Looks the glyph up among bytes 128 to 255.
 std::optional<std::uint8_t> cp437FromUnicode(char32_t c) {
   for (int b = 128; b < 256; ++b) {
-    if (kGlyphs[static_cast<std::size_t>(b)] == c) {
-      return static_cast<std::uint8_t>(b);
-    }
+    if (kGlyphs[static_cast<std::size_t>(b)] == c) return static_cast<std::uint8_t>(b);
   }
   return std::nullopt;
 }

@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/console.h"
+#include "console/console_services.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
-#include "console/sound.h"
 #include "console/value_rules.h"
 
 namespace hv {
@@ -48,8 +47,7 @@ class AnswerView {
     while (cells_.size() < count) {
       const Cell before = cells_.empty() ? start_ : cells_.back();
       const bool first = cells_.empty();
-      if ((first && before.column <= Screen::kColumns) ||
-          (!first && before.column < Screen::kColumns)) {
+      if ((first && before.column <= Screen::kColumns) || (!first && before.column < Screen::kColumns)) {
         cells_.push_back({before.row, first ? before.column : before.column + 1});
       } else if (before.row < Screen::kScrollRows && before.row > 0) {
         cells_.push_back({before.row + 1, 1});
@@ -92,10 +90,10 @@ class AnswerView {
 
 }  // namespace
 
-Input::Input(Console& console, Sound& sound) : console_(console), sound_(sound) {}
+Input::Input(ConsoleServices& services) : services_(services) {}
 
 std::string Input::inputLine(std::string_view prompt) {
-  console_.checkTraps();
+  services_.checkTraps();
   for (;;) {
     LineValue value = extractLineValue(readAnswer(prompt));
     if (value.problem == AnswerProblem::None) return value.text;
@@ -104,7 +102,7 @@ std::string Input::inputLine(std::string_view prompt) {
 }
 
 float Input::inputNumber(std::string_view prompt) {
-  console_.checkTraps();
+  services_.checkTraps();
   for (;;) {
     const NumberValue value = extractNumberValue(readAnswer(prompt));
     if (value.problem == AnswerProblem::None) return value.number;
@@ -113,7 +111,7 @@ float Input::inputNumber(std::string_view prompt) {
 }
 
 std::string Input::readAnswer(std::string_view prompt) {
-  Screen& screen = console_.screen();
+  Screen& screen = services_.screen();
   for (const char c : prompt) screen.writeCharacter(static_cast<std::uint8_t>(c));
 
   LineEditor editor;
@@ -121,13 +119,10 @@ std::string Input::readAnswer(std::string_view prompt) {
   screen.setCursorVisible(true);
   for (bool editing = true; editing;) {
     view.show(editor);
-    console_.waitUntil(std::nullopt, [this] { return console_.keyWaiting() || console_.breakPending(); });
-    if (console_.breakPending()) console_.breakProgram();
-    switch (editor.apply(console_.takeKey())) {
+    switch (editor.apply(services_.readKey())) {
       case LineEditor::Result::Editing: break;
-      case LineEditor::Result::Refused: sound_.ringEditorBell(); break;
+      case LineEditor::Result::Refused: services_.bell(); break;
       case LineEditor::Result::Done: editing = false; break;
-      case LineEditor::Result::Break: console_.breakProgram();
     }
   }
   view.show(editor);
@@ -141,7 +136,7 @@ std::string Input::readAnswer(std::string_view prompt) {
 // "Overflow" takes the row that a plain redo passes over, so "Redo from
 // start" and the prompt land on the same rows in both cases.
 void Input::redo(bool overflow) {
-  Screen& screen = console_.screen();
+  Screen& screen = services_.screen();
   if (overflow) screen.printText("Overflow", false);
   screen.lineEnd();
   screen.printText("Redo from start", true);

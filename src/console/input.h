@@ -7,12 +7,11 @@
 
 namespace hv {
 
-class Console;
-class Sound;
+class ConsoleServices;
 
 class Input {
  public:
-  Input(Console& console, Sound& sound);
+  explicit Input(ConsoleServices& services);
 
   // The prompted line input: a text with its surrounding blanks removed.
   std::string inputLine(std::string_view prompt);
@@ -25,8 +24,7 @@ class Input {
   // Shows a rejected answer's messages: a line end, the message rows, the prompt's new place.
   void redo(bool overflow);
 
-  Console& console_;
-  Sound& sound_;
+  ConsoleServices& services_;
 };
 
 }  // namespace hv

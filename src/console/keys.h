@@ -7,8 +7,8 @@
 namespace hv {
 
 enum class KeyCode : std::uint8_t {
-  Character,      // a key that gives a character: `byte` holds it (code page 437 above 127)
-  Control,        // a control character with no editing meaning: `byte` holds it
+  Character,  // a key that gives a character: `byte` holds it (code page 437 above 127)
+  Control,    // a control character with no editing meaning: `byte` holds it
   Enter,
   Backspace,
   Tab,

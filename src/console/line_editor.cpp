@@ -13,37 +13,27 @@ bool isBlank(char c) { return c == ' '; }
 
 }  // namespace
 
-// Applies one key and says whether editing goes on, was refused, is done or broken off.
+// Applies one key and says whether editing goes on, was refused or is done.
 LineEditor::Result LineEditor::apply(Key key) {
   // Writing a character lengthens the answer in insert mode or at its end.
   auto hasRoom = [this] { return answer_.size() < kMaxLength || (!insert_ && position_ < answer_.size()); };
 
   switch (key.code) {
     case KeyCode::Character:
-      if (key.byte < 32) {
-        return Result::Refused;
-      }
-      if (!hasRoom()) {
-        return Result::Refused;
-      }
+      if (key.byte < 32) return Result::Refused;
+      if (!hasRoom()) return Result::Refused;
       put(key.byte);
       return Result::Editing;
 
     case KeyCode::Tab: {
-      if (!hasRoom()) {
-        return Result::Refused;
-      }
+      if (!hasRoom()) return Result::Refused;
       do {
         put(' ');
       } while (position_ % 8 != 0 && hasRoom());
       return Result::Editing;
     }
 
-    case KeyCode::Enter:
-      return Result::Done;
-
-    case KeyCode::Break:
-      return Result::Break;
+    case KeyCode::Enter: return Result::Done;
 
     case KeyCode::Backspace:
       if (position_ > 0) {
@@ -55,25 +45,17 @@ LineEditor::Result LineEditor::apply(Key key) {
       return Result::Editing;
 
     case KeyCode::Delete:
-      if (position_ < answer_.size()) {
-        answer_.erase(position_, 1);
-      }
+      if (position_ < answer_.size()) answer_.erase(position_, 1);
       return Result::Editing;
 
-    case KeyCode::Insert:
-      insert_ = !insert_;
-      return Result::Editing;
+    case KeyCode::Insert: insert_ = !insert_; return Result::Editing;
 
     case KeyCode::Left:
-      if (position_ > 0) {
-        --position_;
-      }
+      if (position_ > 0) --position_;
       break;
 
     case KeyCode::Right:
-      if (position_ < answer_.size()) {
-        ++position_;
-      }
+      if (position_ < answer_.size()) ++position_;
       break;
 
     case KeyCode::CtrlLeft:
@@ -94,33 +76,27 @@ LineEditor::Result LineEditor::apply(Key key) {
       }
       break;
 
-    case KeyCode::Home:
-      position_ = 0;
-      break;
+    case KeyCode::Home: position_ = 0; break;
 
-    case KeyCode::End:
-      position_ = answer_.size();
-      break;
+    case KeyCode::End: position_ = answer_.size(); break;
 
     case KeyCode::Escape:
       answer_.clear();
       position_ = 0;
       break;
 
-    case KeyCode::CtrlEnd:
-      answer_.erase(position_);
-      break;
+    case KeyCode::CtrlEnd: answer_.erase(position_); break;
 
+    // F1 and the break key are the console's; the other function keys mean nothing here.
     case KeyCode::F1:
-    case KeyCode::OtherFunction:
-      return Result::Editing;
+    case KeyCode::Break:
+    case KeyCode::OtherFunction: return Result::Editing;
 
     case KeyCode::Control:
     case KeyCode::Up:
     case KeyCode::Down:
     case KeyCode::PageUp:
-    case KeyCode::PageDown:
-      return Result::Refused;
+    case KeyCode::PageDown: return Result::Refused;
   }
   // The moves and the erasing keys that end here switch insert mode off.
   insert_ = false;

@@ -1,6 +1,7 @@
 // The line editor: a pure object holding the answer being typed, the edit
 // position and the insert mode. It knows no screen and no terminal; the
-// prompted inputs feed it keys and show what it holds.
+// prompted inputs feed it keys and show what it holds. Ctrl-C never reaches
+// it: the console takes the break key for itself.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,6 @@ class LineEditor {
     Editing,  // the key was applied (or ignored); editing goes on
     Refused,  // the key was refused: ring the bell; editing goes on
     Done,     // Enter: the answer is complete
-    Break,    // Ctrl-C: the program ends as a break
   };
 
   // Applies one key to the answer.

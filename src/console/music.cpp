@@ -12,8 +12,7 @@ namespace hv {
 namespace {
 
 // Octave 6 from C to B, in whole hertz.
-constexpr std::array<int, 12> kOctave6 = {4186, 4435, 4699, 4978, 5274, 5588,
-                                          5920, 6272, 6645, 7040, 7459, 7902};
+constexpr std::array<int, 12> kOctave6 = {4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902};
 
 constexpr int kTopOctave = 6;
 constexpr int kLongestLengthNumber = 64;
@@ -42,9 +41,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int noteFrequency(int octave, int semitone) {
   const int shift = kTopOctave - octave;
   const int top = kOctave6[static_cast<std::size_t>(semitone)];
-  if (shift == 0) {
-    return top;
-  }
+  if (shift == 0) return top;
   // Divide by 2^shift, a half rounded up.
   return (top + (1 << (shift - 1))) >> shift;
 }
@@ -52,17 +49,13 @@ int noteFrequency(int octave, int semitone) {
 NoteParts noteParts(int tempo, int length) {
   const std::uint32_t n = kWholeNoteUnitsAtTempoOne / static_cast<std::uint32_t>(tempo * length);
   std::uint32_t tone = 7 * n / 8;
-  if (tone < 1) {
-    tone = 1;
-  }
+  if (tone < 1) tone = 1;
   return NoteParts{tone, n / 8};
 }
 
 std::uint32_t toneUnits(double durationTicks) {
   const double units = std::round(durationTicks * 22.0);
-  if (units >= static_cast<double>(kLongestTone)) {
-    return kLongestTone;
-  }
+  if (units >= static_cast<double>(kLongestTone)) return kLongestTone;
   return static_cast<std::uint32_t>(units);
 }
 
@@ -73,38 +66,26 @@ std::optional<std::vector<SoundElement>> parseMusic(std::string_view notation, i
   while (i < notation.size()) {
     const char c = notation[i++];
     if (c == 'O') {
-      if (i >= notation.size() || !isDigit(notation[i]) || notation[i] - '0' > kTopOctave) {
-        return std::nullopt;
-      }
+      if (i >= notation.size() || !isDigit(notation[i]) || notation[i] - '0' > kTopOctave) return std::nullopt;
       current = notation[i++] - '0';
       continue;
     }
     int semitone = letterSemitone(c);
-    if (semitone < 0) {
-      return std::nullopt;
-    }
+    if (semitone < 0) return std::nullopt;
     if (i < notation.size() && notation[i] == '+') {
-      if (c == 'B' || c == 'E') {
-        return std::nullopt;
-      }
+      if (c == 'B' || c == 'E') return std::nullopt;
       ++semitone;
       ++i;
     }
     int length = 0;
     while (i < notation.size() && isDigit(notation[i])) {
       length = length * 10 + (notation[i++] - '0');
-      if (length > kLongestLengthNumber) {
-        return std::nullopt;
-      }
+      if (length > kLongestLengthNumber) return std::nullopt;
     }
-    if (length == 0) {
-      length = kDefaultNoteLength;
-    }
+    if (length == 0) length = kDefaultNoteLength;
     const NoteParts parts = noteParts(kTempo, length);
     elements.push_back(SoundElement{noteFrequency(current, semitone), parts.toneUnits});
-    if (parts.silenceUnits > 0) {
-      elements.push_back(SoundElement{0, parts.silenceUnits});
-    }
+    if (parts.silenceUnits > 0) elements.push_back(SoundElement{0, parts.silenceUnits});
   }
   octave = current;
   return elements;

@@ -11,8 +11,8 @@ namespace hv {
 
 // One element of the sound queue: a tone at a frequency, or a silence (frequency 0).
 struct SoundElement {
-  int frequencyHz = 0;       // 0 for a silence
-  std::uint32_t units = 0;   // length in music units of 1/400 s
+  int frequencyHz = 0;      // 0 for a silence
+  std::uint32_t units = 0;  // length in music units of 1/400 s
   friend bool operator==(const SoundElement&, const SoundElement&) = default;
 };
 

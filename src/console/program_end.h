@@ -1,7 +1,9 @@
 // The one way the program ends: a ProgramEnd thrown by quitGame, endProgram,
-// the break ending, a fatal error or a recorded signal. It unwinds to main,
-// whose destructors cut the sound and restore the terminal, in that order;
-// main then writes the message, if any, to standard error and exits.
+// the break ending, a fatal error or a recorded signal. It unwinds to the
+// play function of main.cpp, which catches it, cuts the sound and shows the
+// last screen; leaving play then restores the terminal and ends the audio
+// output (a bounded wait for its thread), in that order. main writes the
+// message, if any, to standard error and exits with the status.
 #pragma once
 
 #include <string>

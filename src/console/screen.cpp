@@ -38,22 +38,16 @@ void Screen::moveCursor(int row, int column) {
 // wrap, and a requested line end follows the last character.
 void Screen::printText(std::string_view text, bool lineEnd) {
   const std::size_t room = static_cast<std::size_t>(kColumns + 1 - column_);
-  if (text.size() > room && column_ != 1) {
-    this->lineEnd();
-  }
+  if (text.size() > room && column_ != 1) this->lineEnd();
   for (char c : text) {
     writeCharacter(static_cast<std::uint8_t>(c));
   }
-  if (lineEnd) {
-    this->lineEnd();
-  }
+  if (lineEnd) this->lineEnd();
 }
 
 // Writes one character at the cursor and moves it right; a pending wrap first makes a line end.
 void Screen::writeCharacter(std::uint8_t c) {
-  if (column_ > kColumns) {
-    lineEnd();
-  }
+  if (column_ > kColumns) lineEnd();
   cells_[index(row_, column_)] = c;
   ++column_;
   ++version_;
@@ -128,13 +122,9 @@ std::string formatNumber(double value) {
     while (mantissa.back() == '0') {
       mantissa.pop_back();
     }
-    if (mantissa.back() == '.') {
-      mantissa.pop_back();
-    }
+    if (mantissa.back() == '.') mantissa.pop_back();
   }
-  if (mantissa.size() > 1 && mantissa[0] == '0' && mantissa[1] == '.') {
-    mantissa.erase(0, 1);
-  }
+  if (mantissa.size() > 1 && mantissa[0] == '0' && mantissa[1] == '.') mantissa.erase(0, 1);
   return sign + mantissa + tail + " ";
 }
 

@@ -1,6 +1,7 @@
 // The terminal as the console sees it: a place to show the screen model, a
-// source of decoded keys that can be waited on, and a bell. The ncurses back
-// end implements it for the program; the tests use a fake.
+// source of decoded keys that can be waited on, a bell, and the signal that
+// asked the program to end. The ncurses back end implements it for the
+// program, the page's terminal for the browser; the tests use a fake.
 #pragma once
 
 #include <optional>
@@ -23,6 +24,9 @@ class Terminal {
   // deadline has passed (no deadline: no time limit), and appends the keys read.
   // A deadline at or before now reads only what is already waiting.
   virtual void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) = 0;
+  // The signal that has asked the program to end (a terminal that hung up
+  // counts as SIGHUP), or 0: the first one recorded.
+  virtual int recordedSignal() const = 0;
   // Sounds the terminal bell.
   virtual void bell() = 0;
   // Whether the terminal offers the 80x25 text screen now.

@@ -10,9 +10,7 @@ namespace hv {
 std::string upperCase(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return result;
 }
@@ -21,35 +19,27 @@ std::string upperCase(std::string_view text) {
 std::string lowerCase(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return result;
 }
 
 // The 1-based position of the first occurrence of `wanted`, or 0.
 std::size_t findText(std::string_view text, std::string_view wanted) {
-  if (text.empty()) {
-    return 0;
-  }
+  if (text.empty()) return 0;
   std::size_t found = text.find(wanted);
   return found == std::string_view::npos ? 0 : found + 1;
 }
 
 // At most `count` characters from `start` on; empty when start lies beyond the end.
 std::string midText(std::string_view text, std::size_t start, std::size_t count) {
-  if (start < 1 || start > text.size()) {
-    return {};
-  }
+  if (start < 1 || start > text.size()) return {};
   return std::string(text.substr(start - 1, count));
 }
 
 // Overwrites characters of `target` from `start` by the first ones of `source`, keeping its length.
 bool overwriteText(std::string& target, std::size_t start, std::size_t count, std::string_view source) {
-  if (start < 1 || start > target.size()) {
-    return false;
-  }
+  if (start < 1 || start > target.size()) return false;
   std::size_t replaced = std::min({count, target.size() - (start - 1), source.size()});
   target.replace(start - 1, replaced, source.substr(0, replaced));
   return true;

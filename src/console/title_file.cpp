@@ -48,33 +48,23 @@ TitleFile::Status TitleFile::readLine(std::string& line) {
   dropped_ = 0;
   lineLength_ = 0;
   if (fd_ < 0) {
-    if (error_.empty()) {
-      error_ = std::strerror(EBADF);
-    }
+    if (error_.empty()) error_ = std::strerror(EBADF);
     return Status::Error;
   }
-  if (!error_.empty()) {
-    return Status::Error;
-  }
+  if (!error_.empty()) return Status::Error;
   bool anyCharacter = false;
   bool afterLineFeed = false;
   for (;;) {
     if (next_ == end_ && !fill()) {
       lineLength_ = dropped_ + line.size();
       if (stopped_) return Status::Interrupted;
-      if (!error_.empty()) {
-        return Status::Error;
-      }
+      if (!error_.empty()) return Status::Error;
       return anyCharacter ? Status::Ok : Status::EndOfFile;
     }
     char c = buffer_[next_++];
-    if (c == '\0') {
-      continue;
-    }
+    if (c == '\0') continue;
     anyCharacter = true;
-    if (c == '\r' && !afterLineFeed) {
-      break;
-    }
+    if (c == '\r' && !afterLineFeed) break;
     afterLineFeed = c == '\n';
     line.push_back(c);
     if (line.size() >= kLongestKept) dropFront(line);
@@ -90,9 +80,7 @@ TitleFile::Status TitleFile::readLine(std::string& line) {
       ++next_;
       continue;
     }
-    if (c == '\n') {
-      ++next_;
-    }
+    if (c == '\n') ++next_;
     return Status::Ok;
   }
 }
@@ -120,9 +108,7 @@ void TitleFile::close() {
 // Reads the next block into the buffer; false at the end of the file, on an
 // error, which `error()` then tells, or when `interrupted` says to stop.
 bool TitleFile::fill() {
-  if (atEnd_ || stopped_) {
-    return false;
-  }
+  if (atEnd_ || stopped_) return false;
   if (interrupted_ && interrupted_()) {
     stopped_ = true;
     return false;
@@ -133,9 +119,7 @@ bool TitleFile::fill() {
   } while (count < 0 && errno == EINTR);
   next_ = 0;
   if (count <= 0) {
-    if (count < 0) {
-      error_ = std::strerror(errno);
-    }
+    if (count < 0) error_ = std::strerror(errno);
     end_ = 0;
     atEnd_ = true;
     return false;

@@ -63,11 +63,11 @@ class TitleFile {
   std::function<bool()> interrupted_;
   int fd_ = -1;
   std::array<char, kBlockSize> buffer_{};
-  std::size_t next_ = 0;   // the next byte of the buffer to take
-  std::size_t end_ = 0;    // the end of the bytes read into the buffer
+  std::size_t next_ = 0;  // the next byte of the buffer to take
+  std::size_t end_ = 0;   // the end of the bytes read into the buffer
   bool atEnd_ = false;
-  bool stopped_ = false;   // `interrupted` said so
-  std::uint64_t dropped_ = 0;     // characters dropped from the line being read
+  bool stopped_ = false;       // `interrupted` said so
+  std::uint64_t dropped_ = 0;  // characters dropped from the line being read
   std::uint64_t lineLength_ = 0;
   std::string error_;
 };

@@ -19,9 +19,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Whether everything from `from` on is blanks.
 bool onlyBlanksFrom(std::string_view text, std::size_t from) {
   for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] != ' ') {
-      return false;
-    }
+    if (text[i] != ' ') return false;
   }
   return true;
 }
@@ -51,23 +49,15 @@ long long exponentValue(bool negative, std::string_view digits) {
 // Takes the text out of a line answer, or says why the answer is redone.
 LineValue extractLineValue(std::string_view answer) {
   std::size_t start = answer.find_first_not_of(" \t\n");
-  if (start == std::string_view::npos) {
-    return {};
-  }
+  if (start == std::string_view::npos) return {};
   if (answer[start] == '"') {
     std::size_t close = answer.find('"', start + 1);
-    if (close == std::string_view::npos) {
-      return {AnswerProblem::None, std::string(answer.substr(start + 1))};
-    }
-    if (!onlyBlanksFrom(answer, close + 1)) {
-      return {AnswerProblem::Redo, {}};
-    }
+    if (close == std::string_view::npos) return {AnswerProblem::None, std::string(answer.substr(start + 1))};
+    if (!onlyBlanksFrom(answer, close + 1)) return {AnswerProblem::Redo, {}};
     return {AnswerProblem::None, std::string(answer.substr(start + 1, close - start - 1))};
   }
   std::string_view rest = answer.substr(start);
-  if (rest.find(',') != std::string_view::npos) {
-    return {AnswerProblem::Redo, {}};
-  }
+  if (rest.find(',') != std::string_view::npos) return {AnswerProblem::Redo, {}};
   return {AnswerProblem::None, std::string(rest.substr(0, rest.find_last_not_of(' ') + 1))};
 }
 
@@ -78,9 +68,7 @@ NumberValue extractNumberValue(std::string_view answer) {
   while (at < answer.size() && answer[at] == ' ') {
     ++at;
   }
-  if (at == answer.size()) {
-    return {};
-  }
+  if (at == answer.size()) return {};
   const NumberValue redo{AnswerProblem::Redo, 0};
 
   bool negative = false;
@@ -94,9 +82,7 @@ NumberValue extractNumberValue(std::string_view answer) {
     ++at;
     fraction = takeDigits(answer, at);
   }
-  if (whole.empty() && fraction.empty()) {
-    return redo;
-  }
+  if (whole.empty() && fraction.empty()) return redo;
   bool exponentNegative = false;
   std::string_view exponentDigits;
   if (at < answer.size() && (answer[at] == 'E' || answer[at] == 'e' || answer[at] == 'D' || answer[at] == 'd')) {
@@ -106,30 +92,21 @@ NumberValue extractNumberValue(std::string_view answer) {
       ++at;
     }
     exponentDigits = takeDigits(answer, at);
-    if (exponentDigits.empty()) {
-      return redo;
-    }
+    if (exponentDigits.empty()) return redo;
   }
-  if (!onlyBlanksFrom(answer, at)) {
-    return redo;
-  }
+  if (!onlyBlanksFrom(answer, at)) return redo;
 
   // The digits as one integer and a power of ten, such as "125e-1" for
   // 12.5: with no decimal point in it, strtod reads it the same in every
   // locale. A number that is all zeros is zero, whatever its exponent.
   const std::string digits = std::string(whole) + std::string(fraction);
-  if (digits.find_first_not_of('0') == std::string::npos) {
-    return {AnswerProblem::None, 0};
-  }
+  if (digits.find_first_not_of('0') == std::string::npos) return {AnswerProblem::None, 0};
   const long long exponent = exponentValue(exponentNegative, exponentDigits);
-  const std::string checked =
-      digits + "e" + std::to_string(exponent - static_cast<long long>(fraction.size()));
+  const std::string checked = digits + "e" + std::to_string(exponent - static_cast<long long>(fraction.size()));
   // Beyond a double's range strtod gives infinity; below it, zero or a
   // double denormal, which is zero as a single-precision number.
   const double magnitude = std::strtod(checked.c_str(), nullptr);
-  if (!(magnitude <= FLT_MAX)) {
-    return {AnswerProblem::Overflow, 0};
-  }
+  if (!(magnitude <= FLT_MAX)) return {AnswerProblem::Overflow, 0};
   float number = static_cast<float>(magnitude);
   return {AnswerProblem::None, negative && number != 0 ? -number : number};
 }

@@ -2,12 +2,11 @@
 // every game step writes to the screen (a text or a run of blanks at a cell,
 // followed by a line end), and the walk along the verse lines that the board
 // and the letter turn share.
-#include "game/game_state.h"
-
 #include <string>
 
 #include "console/console.h"
 #include "console/text.h"
+#include "game/game_state.h"
 
 namespace hv {
 
@@ -23,7 +22,8 @@ void Game::eraseAt(int row, int column, int blanks) {
   printLineAt(row, column, std::string(static_cast<std::size_t>(blanks), ' '));
 }
 
-void Game::walkVerseLines(const std::function<void(const std::string& verseLine, std::string& maskedLine)>& atPosition) {
+void Game::walkVerseLines(
+    const std::function<void(const std::string& verseLine, std::string& maskedLine)>& atPosition) {
   auto walk = [&](const std::string& verseLine, std::string& maskedLine) {
     state_.lineLength = static_cast<float>(textLength(verseLine));
     for (state_.position = 1; state_.position <= state_.lineLength; state_.position += 1) {

@@ -30,26 +30,26 @@ class VerseRandom;
 // Numbers are single-precision reals holding whole values, as the game's own
 // arithmetic is; `verseNumber` is double precision. All zero and empty at start.
 struct GameState {
-  std::string titleLine;       // the title-file line just read; showTitle
-  float level = 0;             // chosen level, 1 to 3; selectLevel
-  float demeritLimit = 0;      // count at which the puzzle is lost: 7, 5 or 3; selectLevel
-  float demerits = 0;          // demerits of the current puzzle; startPuzzle (0), letter and guess turns
-  double verseNumber = 0;      // catalogue entry of the puzzle, 1 to 100; chooseVerse
-  std::string verseLine1;      // first or only line of the verse; loadVerse
-  std::string verseLine2;      // second line; empty for a one-line verse; loadVerse
-  std::string verseReference;  // the verse's reference; loadVerse
-  std::string maskedLine1;     // board line 1, hidden characters as "-"; buildBoard, playLetterTurn, askPlayAgain
-  std::string maskedLine2;     // board line 2; same writers
-  std::string actionChoice;    // answer typed at the action menu; chooseAction
-  float actionCode = 0;        // 1 letter, 2 guess, 0 refused; chooseAction
-  std::string letterUpper;     // the selection upper-cased; playLetterTurn
-  std::string letterLower;     // letterUpper lower-cased; playLetterTurn
-  float matchCount = 0;        // places found in the current letter turn; playLetterTurn
-  float position = 0;          // scan position, 1-based; buildBoard, playLetterTurn
-  float lineLength = 0;        // length of the line scanned; buildBoard, playLetterTurn
-  std::string guessLine1;      // the typed guess, first or only line; playGuessTurn
-  std::string guessLine2;      // the typed guess, second line; playGuessTurn
-  std::string playAgainAnswer; // answer at the play-again prompt, as typed; askPlayAgain
+  std::string titleLine;        // the title-file line just read; showTitle
+  float level = 0;              // chosen level, 1 to 3; selectLevel
+  float demeritLimit = 0;       // count at which the puzzle is lost: 7, 5 or 3; selectLevel
+  float demerits = 0;           // demerits of the current puzzle; startPuzzle (0), letter and guess turns
+  double verseNumber = 0;       // catalogue entry of the puzzle, 1 to 100; chooseVerse
+  std::string verseLine1;       // first or only line of the verse; loadVerse
+  std::string verseLine2;       // second line; empty for a one-line verse; loadVerse
+  std::string verseReference;   // the verse's reference; loadVerse
+  std::string maskedLine1;      // board line 1, hidden characters as "-"; buildBoard, playLetterTurn, askPlayAgain
+  std::string maskedLine2;      // board line 2; same writers
+  std::string actionChoice;     // answer typed at the action menu; chooseAction
+  float actionCode = 0;         // 1 letter, 2 guess, 0 refused; chooseAction
+  std::string letterUpper;      // the selection upper-cased; playLetterTurn
+  std::string letterLower;      // letterUpper lower-cased; playLetterTurn
+  float matchCount = 0;         // places found in the current letter turn; playLetterTurn
+  float position = 0;           // scan position, 1-based; buildBoard, playLetterTurn
+  float lineLength = 0;         // length of the line scanned; buildBoard, playLetterTurn
+  std::string guessLine1;       // the typed guess, first or only line; playGuessTurn
+  std::string guessLine2;       // the typed guess, second line; playGuessTurn
+  std::string playAgainAnswer;  // answer at the play-again prompt, as typed; askPlayAgain
 };
 
 // How a turn ended.

@@ -28,8 +28,7 @@ TurnOutcome Game::playGuessTurn() {
     state_.guessLine1 = input_.inputLine("LINE 1: ");
     console_.moveCursor(19, 4);
     state_.guessLine2 = input_.inputLine("LINE 2: ");
-    right = linesMatch(state_.guessLine1, state_.verseLine1) &&
-            linesMatch(state_.guessLine2, state_.verseLine2);
+    right = linesMatch(state_.guessLine1, state_.verseLine1) && linesMatch(state_.guessLine2, state_.verseLine2);
   } else {
     console_.moveCursor(18, 1);
     state_.guessLine1 = input_.inputLine("ENTER GUESS: ");

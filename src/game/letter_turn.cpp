@@ -15,9 +15,7 @@ TurnOutcome Game::playLetterTurn() {
   state_.letterUpper = input_.inputLine("ENTER YOUR SELECTION: ");
   state_.letterUpper = upperCase(state_.letterUpper);
   state_.letterLower = lowerCase(state_.letterUpper);
-  if (findText("AEIOU", state_.letterUpper) > 0 || findText("aeiou", state_.letterLower) > 0) {
-    state_.demerits += 1;
-  }
+  if (findText("AEIOU", state_.letterUpper) > 0 || findText("aeiou", state_.letterLower) > 0) state_.demerits += 1;
   drawDemeritCount();
   if (state_.demerits == state_.demeritLimit) return TurnOutcome::Lost;
 

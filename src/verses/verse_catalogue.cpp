@@ -4,6 +4,7 @@
 
 namespace hv {
 
+// clang-format off
 const std::array<VerseRecord, kVerseCount> verseCatalogue{{
     {"Faith without works is dead", "", "James 2:20"},  // 1
     {"You ask and receive not because you ask amiss", "", "James 4:3"},  // 2
@@ -106,5 +107,6 @@ const std::array<VerseRecord, kVerseCount> verseCatalogue{{
     {"He that despiseth these things despiseth not man", "but God who also hath given his holy Spirit in us", "1 Thessalonians 4:8"},  // 99
     {"But godliness is profitable to all things", "", "1 Timothy 4:8"},  // 100
 }};
+// clang-format on
 
 }  // namespace hv

@@ -37,8 +37,6 @@ double VerseRandom::randomFraction() {
   return static_cast<double>(generator_() >> 11) * 0x1.0p-53;
 }
 
-int verseNumberFor(double r) {
-  return static_cast<int>(std::floor(r * 100.0)) + 1;
-}
+int verseNumberFor(double r) { return static_cast<int>(std::floor(r * 100.0)) + 1; }
 
 }  // namespace hv

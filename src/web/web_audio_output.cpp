@@ -18,7 +18,8 @@ namespace hv {
 void WebAudioOutput::schedule(const SoundElement& element, Time start) {
   if (element.frequencyHz == 0) return;
   const Duration length = element.units * kMusicUnit;
-  hv_schedule_tone(element.frequencyHz, static_cast<double>(start.count()), static_cast<double>(length.count()));
+  hv_schedule_tone(element.frequencyHz, static_cast<double>(start.time_since_epoch().count()),
+                   static_cast<double>(length.count()));
 }
 
 void WebAudioOutput::cutOff() { hv_cut_off(); }

@@ -4,7 +4,7 @@
 // has no audio the tones are dropped and the schedule keeps the timing.
 #pragma once
 
-#include "console/sound.h"
+#include "console/audio_output.h"
 
 namespace hv {
 

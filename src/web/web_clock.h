@@ -16,7 +16,7 @@ class WebClock final : public Clock {
  public:
   Time now() const override {
     // performance.now() in milliseconds since the page's time origin.
-    return Time{std::llround(emscripten_get_now() * 1e6)};
+    return Time{Duration{std::llround(emscripten_get_now() * 1e6)}};
   }
 };
 

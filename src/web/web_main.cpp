@@ -23,7 +23,7 @@ hv::ProgramEnd play(hv::WebTerminal& terminal, const hv::Clock& clock) {
   hv::WebAudioOutput audio;
   hv::Console console(terminal, clock);
   hv::Sound sound(console, audio);
-  hv::Input input(console, sound);
+  hv::Input input(console);
   hv::SystemTimeOfDay timeOfDay;
   hv::VerseRandom random(timeOfDay);
   hv::Game game(console, input, sound, random);

@@ -50,6 +50,7 @@ namespace hv {
 namespace {
 
 // The names the page's key table uses for the game's keys.
+// clang-format off
 constexpr struct {
   const char* name;
   KeyCode code;
@@ -67,6 +68,7 @@ constexpr struct {
     {"PageDown", KeyCode::PageDown},   {"Insert", KeyCode::Insert},
     {"Delete", KeyCode::Delete},
 };
+// clang-format on
 
 }  // namespace
 
@@ -92,8 +94,7 @@ void WebTerminal::present(const Screen& screen) {
   }
   // The pending wrap past column 80 shows the cursor on column 80, as a terminal does.
   const int column = screen.cursorColumn() > Screen::kColumns ? Screen::kColumns : screen.cursorColumn();
-  hv_present(cells.data(), screen.cursorRow(), column, screen.cursorVisible() ? 1 : 0,
-             screen.insertCursor() ? 1 : 0);
+  hv_present(cells.data(), screen.cursorRow(), column, screen.cursorVisible() ? 1 : 0, screen.insertCursor() ? 1 : 0);
 }
 
 void WebTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
@@ -101,7 +102,7 @@ void WebTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& k
   if (deadline && *deadline <= clock_.now()) return;
   // No deadline is -1; a deadline is in nanoseconds of performance.now(),
   // exact in a double for months.
-  hv_wait_for_key(deadline ? static_cast<double>(deadline->count()) : -1.0);
+  hv_wait_for_key(deadline ? static_cast<double>(deadline->time_since_epoch().count()) : -1.0);
   takeWaitingKeys(keys);
 }
 
@@ -110,8 +111,7 @@ bool WebTerminal::takeWaitingKeys(std::vector<Key>& keys) {
   for (int packed = hv_take_key(); packed >= 0; packed = hv_take_key()) {
     const auto code = static_cast<KeyCode>(packed >> kKeyValueBits);
     const auto value = static_cast<std::uint32_t>(packed & ((1 << kKeyValueBits) - 1));
-    keys.push_back(code == KeyCode::Character ? keyForCharacter(value)
-                                              : Key{code, static_cast<std::uint8_t>(value)});
+    keys.push_back(code == KeyCode::Character ? keyForCharacter(value) : Key{code, static_cast<std::uint8_t>(value)});
     any = true;
   }
   return any;

@@ -25,6 +25,8 @@ class WebTerminal final : public Terminal {
   void bell() override;
   // The page always shows the whole 80x25 grid, scaled to fit.
   bool textScreenAvailable() const override { return true; }
+  // The page has no process signals: none is ever recorded.
+  int recordedSignal() const override { return 0; }
 
   // Tells the page that the program has ended, with its exit status and the
   // message a terminal would get on standard error (empty for none).

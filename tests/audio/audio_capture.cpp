@@ -138,12 +138,14 @@ AudioCapture::AudioCapture(const std::filesystem::path& folder) : folder_(std::f
   }
   std::filesystem::create_directories(folder_);
   // The socket's path must be short, whatever the output folder is.
-  std::string pattern = (std::filesystem::temp_directory_path() / "hv-pulse-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw CaptureUnavailable("cannot create a folder for the daemon");
-  runDir_ = pattern;
-  server_ = "unix:" + (runDir_ / "native").string();
+  try {
+    runDir_.emplace("hv-pulse");
+  } catch (const std::exception&) {
+    throw CaptureUnavailable("cannot create a folder for the daemon");
+  }
+  server_ = "unix:" + (runDir() / "native").string();
 
-  std::ofstream(runDir_ / "asound.conf")
+  std::ofstream(runDir() / "asound.conf")
       << "# \"default\" copies what is played into the stream files, then plays it into the daemon's null sink.\n"
       << "pcm.!default {\n"
       << "  type file\n"
@@ -195,22 +197,18 @@ void AudioCapture::shutDown() {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
-  if (!runDir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(runDir_, ignored);
-    runDir_.clear();
-  }
+  runDir_.reset();
 }
 
 void AudioCapture::startDaemon() {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw CaptureUnavailable("cannot create a pipe");
-  const std::string home = runDir_.string();
+  const std::string home = runDir().string();
   daemonPid_ =
       spawn({"pulseaudio", "--daemonize=no", "-n", "-F", "/dev/null", "--exit-idle-time=-1", "--use-pid-file=no",
              "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=info",
              "-L", "module-null-sink sink_name=capture rate=48000 channels=1 format=s16le norewinds=1", "-L",
-             "module-native-protocol-unix socket=" + (runDir_ / "native").string() + " auth-anonymous=1"},
+             "module-native-protocol-unix socket=" + (runDir() / "native").string() + " auth-anonymous=1"},
             environmentWith({"HOME=" + home, "XDG_RUNTIME_DIR=" + home, "XDG_CONFIG_HOME=" + home}), -1, pipeFds[1]);
   close(pipeFds[1]);
   daemonLogFd_ = pipeFds[0];
@@ -252,7 +250,7 @@ void AudioCapture::drainDaemonLog() {
 void AudioCapture::startRecorder() {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw CaptureUnavailable("cannot create a pipe");
-  const std::string home = runDir_.string();
+  const std::string home = runDir().string();
   // Its short latency also makes the sink render in short blocks.
   recorderPid_ = spawn({"parec", "-d", "capture.monitor", "--latency-msec=10", "--rate=48000", "--channels=1",
                         "--format=s16le", "--raw"},
@@ -342,7 +340,7 @@ void AudioCapture::watchStreams() {
 }
 
 std::vector<std::string> AudioCapture::environment() const {
-  return {"ALSA_CONFIG_PATH=" + (runDir_ / "asound.conf").string(), "PULSE_SERVER=" + server_};
+  return {"ALSA_CONFIG_PATH=" + (runDir() / "asound.conf").string(), "PULSE_SERVER=" + server_};
 }
 
 bool AudioCapture::waitForStreamsClosed(int count, std::chrono::milliseconds timeout) {

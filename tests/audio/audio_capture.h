@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "tone_analysis.h"
 
 namespace hv::audio {
@@ -82,8 +84,11 @@ class AudioCapture {
   void watchStreams();
   void drainDaemonLog();
 
+  // The daemon's own folder (its socket and the ALSA configuration).
+  const std::filesystem::path& runDir() const { return runDir_->path(); }
+
   std::filesystem::path folder_;
-  std::filesystem::path runDir_;
+  std::optional<test::TempDir> runDir_;
   std::string server_;
   int daemonPid_ = -1;
   int daemonLogFd_ = -1;

@@ -42,13 +42,13 @@ TEST(CapturedSound, TheIntroTuneReachesTheDeviceToneByToneAndGapByGap) {
   ASSERT_TRUE(missing.empty()) << "the audio capture cannot run here; install pulseaudio, pulseaudio-utils and "
                                   "libasound2-plugins (./run installs them)";
   TempDir dir;
-  dir.writeFile("HMX.TXT", e2e::crlfLines(std::vector<std::string>(22, "A TITLE FOR THE SOUND TEST")));
+  dir.writeFile("HMX.TXT", e2e::titleFile());
   AudioCapture capture(dir.path() / "capture");
 
   SessionOptions options{dir.path()};
   options.environment = capture.environment();
   PtySession session(options);
-  ASSERT_TRUE(session.waitForTextAt(14, 26, "SELECT LEVEL (1, 2 OR 3): ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, e2e::kLevelPrompt)) << session.screenText();
   // The tune's last note sounds on after the level screen; the device closes
   // a little later, once the whole tune is written and has played.
   ASSERT_TRUE(capture.waitForStreamsClosed(1, std::chrono::seconds(30))) << capture.log();

@@ -107,9 +107,7 @@ void splitTones(const Wave& wave, std::size_t from, std::size_t to, double level
       groups.push_back(current);
       // The interval that broke the run is the edge itself; the new tone's run starts after it.
       current = Group{j, j};
-      if (j + 1 < c.size()) {
-        current.last = ++j;
-      }
+      if (j + 1 < c.size()) current.last = ++j;
     }
     groups.push_back(current);
   }
@@ -175,18 +173,10 @@ Wave readWav(const std::filesystem::path& path) {
         const unsigned char* p = bytes.data() + body + f * frameBytes;
         std::int32_t v = 0;
         switch (bits) {
-          case 8:
-            v = (p[0] - 128) << 8;
-            break;
-          case 16:
-            v = static_cast<std::int16_t>(little16(p));
-            break;
-          case 24:
-            v = static_cast<std::int32_t>(little32(p) << 8 & 0xFFFFFF00u) >> 16;
-            break;
-          default:
-            v = static_cast<std::int32_t>(little32(p)) >> 16;
-            break;
+          case 8: v = (p[0] - 128) << 8; break;
+          case 16: v = static_cast<std::int16_t>(little16(p)); break;
+          case 24: v = static_cast<std::int32_t>(little32(p) << 8 & 0xFFFFFF00u) >> 16; break;
+          default: v = static_cast<std::int32_t>(little32(p)) >> 16; break;
         }
         wave.samples.push_back(static_cast<std::int16_t>(v));
       }

@@ -6,15 +6,13 @@
 // memory, a signal while a file of endless zero bytes is read; and a terminal
 // that hangs up, or a SIGTERM, while an answer is half typed at the action menu.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <random>
@@ -29,40 +27,9 @@
 namespace hv::e2e {
 namespace {
 
-constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
-constexpr std::string_view kActionPrompt = "SELECT ACTION: ";
-constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 // Room for a 50 MB title line on a busy machine, on top of the ten-second intro tune.
 constexpr std::chrono::milliseconds kTitleWait = 60s;
 constexpr std::size_t kFiftyMegabytes = 50u * 1024 * 1024;
-
-// A title line that no other line contains.
-std::string titleLine(int number) {
-  char text[64];
-  std::snprintf(text, sizeof text, "TITLE LINE %02d OF THE TEST FILE", number);
-  return text;
-}
-
-// Title lines `first` to `last`.
-std::vector<std::string> titleLines(int first, int last) {
-  std::vector<std::string> lines;
-  for (int n = first; n <= last; ++n) lines.push_back(titleLine(n));
-  return lines;
-}
-
-// Appends a code point as UTF-8.
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The glyphs a row of title bytes shows as, in UTF-8.
 std::string glyphsOf(std::string_view bytes) {
@@ -78,7 +45,8 @@ std::string glyphsOf(std::string_view bytes) {
 // the cursor, ask for another size, turn on red reverse video and reset the
 // terminal, if they ever reached it as they are.
 constexpr std::string_view kHostileSequences =
-    "\x1b]2;PWNED\x07\x1b[?1049l\x1b[?25h\x1b[8;40;100t\x1b[31;7m\x1b" "c\x9b";
+    "\x1b]2;PWNED\x07\x1b[?1049l\x1b[?25h\x1b[8;40;100t\x1b[31;7m\x1b"
+    "c\x9b";
 
 // The 22 rows of the every-byte title, 80 bytes each: rows 1 to 21 cycle
 // through the bytes 1 to 255 but the carriage return (which ends a line),
@@ -143,7 +111,7 @@ enum class Kind { File, Missing, Folder, Unreadable, Device, Fifo, FifoWithSilen
 struct TitleCase {
   const char* name;
   Kind kind;
-  std::string (*bytes)();  // the file's bytes, for a file
+  std::string (*bytes)();    // the file's bytes, for a file
   std::string_view message;  // the report's message; empty: the title shows and the game goes on
   // What standard error adds to the file's path and the message (a missing file names the folders instead).
   std::string_view detail;
@@ -162,6 +130,7 @@ constexpr std::string_view kTwentyOneLines = " (the file has 21 lines; each line
 // No rows to check.
 std::vector<std::pair<int, std::string>> noRows() { return {}; }
 
+// clang-format off
 const TitleCase kTitleCases[] = {
     {"Missing", Kind::Missing, nullptr, "File not found", "", noRows},
     // A folder opens for reading; the first read fails.
@@ -170,14 +139,14 @@ const TitleCase kTitleCases[] = {
     {"Device", Kind::Device, nullptr, "Bad file mode", "", noRows},
     {"Fifo", Kind::Fifo, nullptr, "Bad file mode", "", noRows},
     {"FifoWithSilentWriter", Kind::FifoWithSilentWriter, nullptr, "Bad file mode", "", noRows},
-    {"Unreadable", Kind::Unreadable, [] { return crlfLines(titleLines(1, 22)); }, "Permission denied", "", noRows},
+    {"Unreadable", Kind::Unreadable, [] { return titleFile(); }, "Permission denied", "", noRows},
     {"Empty", Kind::File, [] { return std::string(); }, "Input past end of file", kNoLines, noRows},
     {"ZeroBytesOnly", Kind::File, [] { return std::string(1000, '\0'); }, "Input past end of file", kNoLines, noRows},
     // Zero bytes after the 21st line make no 22nd line.
     {"TwentyOneEmptyLinesThenZeroBytes", Kind::File,
      [] { return std::string(21, '\r') + std::string(1000, '\0'); }, "Input past end of file", kTwentyOneLines,
      noRows},
-    {"TwentyOneLines", Kind::File, [] { return crlfLines(titleLines(1, 21)); }, "Input past end of file",
+    {"TwentyOneLines", Kind::File, [] { return titleFile(21); }, "Input past end of file",
      kTwentyOneLines, [] { return std::vector<std::pair<int, std::string>>{{1, titleLine(2)}, {20, titleLine(21)}}; }},
     // Lone line feeds end no line: the whole file is one line.
     {"LoneLineFeedsOnly", Kind::File,
@@ -192,7 +161,7 @@ const TitleCase kTitleCases[] = {
      [] { return std::vector<std::pair<int, std::string>>{{1, fiftyMegabyteRow()}}; }},
     {"TwentyTwoLinesLastUnended", Kind::File,
      [] {
-       std::string text = crlfLines(titleLines(1, 22));
+       std::string text = titleFile();
        text.resize(text.size() - 2);
        return text;
      },
@@ -237,6 +206,7 @@ const TitleCase kTitleCases[] = {
     {"RandomBytesThenTwentyOne", Kind::File, randomTitle, "", "",
      [] { return std::vector<std::pair<int, std::string>>{{3, titleLine(2)}, {23, titleLine(22)}}; }},
 };
+// clang-format on
 
 // Whether every row holds its expected text at its start.
 bool rowsShown(const PtySession& session, const std::vector<std::pair<int, std::string>>& rows) {
@@ -259,9 +229,8 @@ void expectNoSequenceReachedTheTerminal(const PtySession& session) {
     for (int column = 1; column <= 80; ++column) {
       const VTermScreenCell cell = session.cell(row, column);
       const bool plain = !cell.attrs.bold && !cell.attrs.underline && !cell.attrs.italic && !cell.attrs.blink &&
-                         !cell.attrs.reverse && !cell.attrs.strike &&
-                         cell.attrs.font == 0 && VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) &&
-                         VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && cell.width == 1;
+                         !cell.attrs.reverse && !cell.attrs.strike && cell.attrs.font == 0 &&
+                         VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && cell.width == 1;
       if (!plain) ++oddCells;
     }
   }
@@ -273,16 +242,6 @@ void expectNoSequenceReachedTheTerminal(const PtySession& session) {
 std::vector<std::string> unprivilegedPrefix() {
   if (geteuid() != 0) return {};
   return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-}
-
-// Presses a key at the "Hit any key" prompt until the program ends: keys
-// typed during the report's short moment are discarded.
-std::optional<ExitStatus> pressKeyUntilExit(PtySession& session) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    session.send("x");
-    if (auto status = session.waitForExit(500ms)) return status;
-  }
-  return std::nullopt;
 }
 
 class BadTitleFile : public ::testing::TestWithParam<TitleCase> {
@@ -324,8 +283,7 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
 
   if (!test.message.empty()) {
     ASSERT_TRUE(session.waitForText(kHitAnyKey, kTitleWait)) << session.screenText();
-    EXPECT_NE(session.screenText().find(std::string(test.message) + " in "), std::string::npos)
-        << session.screenText();
+    EXPECT_NE(session.screenText().find(std::string(test.message) + " in "), std::string::npos) << session.screenText();
     EXPECT_TRUE(rowsShown(session, rows)) << session.screenText();
     const auto status = pressKeyUntilExit(session);
     ASSERT_TRUE(status) << session.screenText();
@@ -339,8 +297,8 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
       EXPECT_EQ(errors.substr(0, start.size()), start) << errors;
       EXPECT_TRUE(errors.ends_with("/hiddenverse)\n")) << errors;
     } else {
-      EXPECT_EQ(errors, "hiddenverse: " + folder + "/HMX.TXT: " + std::string(test.message) +
-                            std::string(test.detail) + "\n");
+      EXPECT_EQ(errors,
+                "hiddenverse: " + folder + "/HMX.TXT: " + std::string(test.message) + std::string(test.detail) + "\n");
     }
     expectTerminalRestored(session);
     if (writer >= 0) close(writer);
@@ -348,8 +306,7 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
   }
 
   // The title shows while the intro tune plays.
-  EXPECT_TRUE(session.waitUntil([&] { return rowsShown(session, rows); }, kTitleWait))
-      << session.screenText();
+  EXPECT_TRUE(session.waitUntil([&] { return rowsShown(session, rows); }, kTitleWait)) << session.screenText();
   for (const auto& [row, text] : rows) {
     EXPECT_EQ(session.rowText(row).substr(0, text.size()), text) << "row " << row;
   }
@@ -422,8 +379,7 @@ TEST(EveryByteTitle, ShowsTheCodePage437GlyphsOfTheBytes) {
     }
     return std::make_pair(0, 0);
   };
-  ASSERT_TRUE(
-      session.waitUntil([&] { return session.rowText(22).starts_with("←]2;PWNED•←[?1049l"); }, kTitleWait))
+  ASSERT_TRUE(session.waitUntil([&] { return session.rowText(22).starts_with("←]2;PWNED•←[?1049l"); }, kTitleWait))
       << session.screenText();
   const std::pair<char, char32_t> glyphs[] = {
       {'\x01', U'\u263A'}, {'\x1b', U'\u2190'}, {'\x7f', U'\u2302'}, {'\x82', U'\u00E9'},
@@ -442,8 +398,8 @@ TEST(EveryByteTitle, ShowsTheCodePage437GlyphsOfTheBytes) {
 // Ways the terminal goes away while an answer is half typed at the action menu.
 struct EndingCase {
   const char* name;
-  bool hangUp;                // close the terminal; else send SIGTERM
-  bool controllingTerminal;   // the kernel then also sends SIGHUP
+  bool hangUp;               // close the terminal; else send SIGTERM
+  bool controllingTerminal;  // the kernel then also sends SIGHUP
   int status;
   std::string_view message;
 };
@@ -462,7 +418,7 @@ class EndDuringAnAnswer : public ::testing::TestWithParam<EndingCase> {};
 TEST_P(EndDuringAnAnswer, EndsAtOnceWithoutSpinning) {
   const EndingCase& test = GetParam();
   TempDir dir;
-  dir.writeFile("HMX.TXT", crlfLines(titleLines(1, 22)));
+  dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path()};
   options.controllingTerminal = test.controllingTerminal;
   PtySession session(options);
@@ -481,9 +437,7 @@ TEST_P(EndDuringAnAnswer, EndsAtOnceWithoutSpinning) {
   }
   const auto status = session.waitForExit();
   ASSERT_TRUE(status) << "still running";
-  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
-  EXPECT_EQ(status->code, test.status);
-  EXPECT_EQ(session.standardError(), test.message);
+  expectExit(session, status, test.status, test.message);
   // Ending takes a moment of processor time, not a spin of many.
   EXPECT_LT(status->cpuTime - *cpuBefore, 1s)
       << "before " << cpuBefore->count() << " us, at the end " << status->cpuTime.count() << " us";

@@ -21,17 +21,7 @@
 namespace hv::e2e {
 namespace {
 
-constexpr std::string_view kLevelMenu = "1. NOVICE     2. ADVANCED     3. EXPERT";
-constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
-constexpr int kAnswerColumn = 26 + static_cast<int>(kLevelPrompt.size());
 constexpr std::string_view kUsage = "usage: hiddenverse [--help | --version]\n";
-
-// A title of 22 lines "TITLE LINE n".
-std::string title() {
-  std::vector<std::string> lines;
-  for (int n = 1; n <= 22; ++n) lines.push_back("TITLE LINE " + std::to_string(n));
-  return crlfLines(lines);
-}
 
 // The screen's rows joined by blanks, each row's trailing blanks dropped.
 std::string joinedRows(const PtySession& session) {
@@ -67,25 +57,22 @@ class TerminalThatCannotShowTheGame : public ::testing::TestWithParam<const char
 
 TEST_P(TerminalThatCannotShowTheGame, EndsAtOnceWithStatusTwoAndSaysWhy) {
   TempDir dir;
-  dir.writeFile("HMX.TXT", title());
+  dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path(), GetParam()};
   if (std::string_view(GetParam()) != "dumb") {
     if (!compileTerminfo(dir, std::string(kLackingEntries))) GTEST_SKIP() << "tic cannot compile the entries";
     options.environment.push_back("TERMINFO=" + (dir.path() / "terminfo").string());
   }
   PtySession session(options);
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status) << session.screenText();
-  EXPECT_TRUE(status->exited);
-  EXPECT_EQ(status->code, 2);
-  EXPECT_EQ(session.standardError(), "hiddenverse: terminal type '" + std::string(GetParam()) +
-                                         "' cannot place the cursor or clear the screen\n");
+  expectExit(
+      session, session.waitForExit(), 2,
+      "hiddenverse: terminal type '" + std::string(GetParam()) + "' cannot place the cursor or clear the screen\n");
   EXPECT_EQ(joinedRows(session), "");
   expectTerminalRestored(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, TerminalThatCannotShowTheGame,
-                         ::testing::Values("dumb", "hv-no-cup", "hv-no-clear"), [](const auto& test) {
+INSTANTIATE_TEST_SUITE_P(Types, TerminalThatCannotShowTheGame, ::testing::Values("dumb", "hv-no-cup", "hv-no-clear"),
+                         [](const auto& test) {
                            std::string name = test.param;
                            for (char& c : name) {
                              if (c == '-') c = '_';
@@ -95,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Types, TerminalThatCannotShowTheGame,
 
 class ConventionsTest : public ::testing::Test {
  protected:
-  ConventionsTest() { dir_.writeFile("HMX.TXT", title()); }
+  ConventionsTest() { dir_.writeFile("HMX.TXT", titleFile()); }
   PtySession& start(int rows = 25, int columns = 80) {
     session_.emplace(SessionOptions{dir_.path(), "xterm-256color", rows, columns});
     return *session_;
@@ -114,10 +101,7 @@ TEST_F(ConventionsTest, TheSizeNoticeIsWrappedToTheWidthAndF1Quits) {
   for (int row = 1; row <= 10; ++row) EXPECT_EQ(session.rowText(row).back(), ' ') << "row " << row;
   // Before the title F1 acts at once.
   session.sendFunctionKey(1);
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status) << session.screenText();
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(session.standardError(), "");
+  expectExit(session, session.waitForExit(), 0, "");
   expectTerminalRestored(session);
 }
 
@@ -134,11 +118,7 @@ TEST_P(CtrlCUnderTheSizeNotice, EndsAtOnceAsABreak) {
   ASSERT_TRUE(session.waitForText("Please enlarge it.")) << session.screenText();
   session.send("\003");
   // No key follows: the program must not wait for one.
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status) << session.screenText();
-  EXPECT_TRUE(status->exited);
-  EXPECT_EQ(status->code, 130);
-  EXPECT_EQ(session.standardError(), "hiddenverse: break\n");
+  expectExit(session, session.waitForExit(), 130, "hiddenverse: break\n");
   expectTerminalRestored(session);
 }
 
@@ -147,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P(Moments, CtrlCUnderTheSizeNotice, ::testing::Bool(),
 
 TEST_F(ConventionsTest, CtrlLRedrawsTheTitleDuringTheTune) {
   PtySession& session = start();
-  ASSERT_TRUE(session.waitForTextAt(22, 1, "TITLE LINE 22")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(22, 1, titleLine(22))) << session.screenText();
   // Another program writes over the game's screen.
   session.scribble("\x1b[2J\x1b[5;5HSCRIBBLED OVER");
   ASSERT_TRUE(session.waitForText("SCRIBBLED OVER"));
   session.send("\x0c");
   EXPECT_TRUE(session.waitUntil([&] {
-    return session.rowText(1).starts_with("TITLE LINE 1 ") && session.rowText(22).starts_with("TITLE LINE 22") &&
+    return session.rowText(1).starts_with(titleLine(1)) && session.rowText(22).starts_with(titleLine(22)) &&
            session.screenText().find("SCRIBBLED") == std::string::npos;
   })) << session.screenText();
   EXPECT_EQ(session.bells(), 0);
@@ -167,7 +147,7 @@ TEST_F(ConventionsTest, CtrlLRedrawsTheLevelScreenAndKeepsTheAnswer) {
   PtySession& session = start();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send("12");
-  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "12 ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "12 ")) << session.rowText(14);
   session.scribble("\x1b[2J\x1b[1;1HSCRIBBLED OVER");
   session.send("\x0c");
   EXPECT_TRUE(session.waitUntil([&] {
@@ -175,11 +155,11 @@ TEST_F(ConventionsTest, CtrlLRedrawsTheLevelScreenAndKeepsTheAnswer) {
            session.rowText(14).substr(25, kLevelPrompt.size() + 3) == std::string(kLevelPrompt) + "12 " &&
            session.screenText().find("SCRIBBLED") == std::string::npos;
   })) << session.screenText();
-  EXPECT_TRUE(session.waitForCursor(14, kAnswerColumn + 2));
+  EXPECT_TRUE(session.waitForCursor(14, kLevelAnswerColumn + 2));
   EXPECT_EQ(session.bells(), 0);
   // The answer is still "12": Backspace leaves "1", a level.
   session.send("\x7f\r");
-  EXPECT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  EXPECT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
 }
@@ -189,8 +169,9 @@ TEST_F(ConventionsTest, CtrlLRedrawsTheLevelScreenAndKeepsTheAnswer) {
 // foreground once a line is typed. The shell keeps no history and its own
 // notices go nowhere; the game's standard error stays the test's.
 const std::vector<std::string> kJobControlShell = {
-    "bash", "--norc", "--noprofile", "-i", "-c",
-    "set +o history; exec 3>&2 2>/dev/null; \"$0\" 2>&3 3>&-; echo; echo HV-STOPPED; read -r line; fg"};
+    "bash",        "--norc",
+    "--noprofile", "-i",
+    "-c",          "set +o history; exec 3>&2 2>/dev/null; \"$0\" 2>&3 3>&-; echo; echo HV-STOPPED; read -r line; fg"};
 
 TEST_F(ConventionsTest, CtrlZHandsTheTerminalBackAndTheGameComesBackWhole) {
   SessionOptions options{dir_.path()};
@@ -199,7 +180,7 @@ TEST_F(ConventionsTest, CtrlZHandsTheTerminalBackAndTheGameComesBackWhole) {
   PtySession& session = *session_;
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send("12");
-  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "12 ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "12 ")) << session.rowText(14);
   session.send("\x1a");
   ASSERT_TRUE(session.waitForText("HV-STOPPED")) << session.screenText();
   // The terminal is the shell's again: modes, cursor and the normal screen.
@@ -218,7 +199,7 @@ TEST_F(ConventionsTest, CtrlZHandsTheTerminalBackAndTheGameComesBackWhole) {
   EXPECT_EQ(session.bells(), 0);
   // The answer is still "12": Backspace leaves "1". F1 then ends the game once a level is given.
   session.send("\x7f");
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "1  ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "1  ")) << session.rowText(14);
   session.send("\x7f");
   expectQuitWithF1(session, "\x1bOP");
   expectTerminalRestored(session);
@@ -236,9 +217,11 @@ struct ArgumentCase {
 void PrintTo(const ArgumentCase& test, std::ostream* out) { *out << test.name; }
 
 const ArgumentCase kArgumentCases[] = {
-    {"Help", {"--help"}, 0,
-     {"usage: hiddenverse [--help | --version]", "verse-guessing game", "F1", "Ctrl-C", "Ctrl-L", "Ctrl-Z",
-      "HMX.TXT", "code page 437", "carriage return", "at least 22 lines", "does not", "Exit status"},
+    {"Help",
+     {"--help"},
+     0,
+     {"usage: hiddenverse [--help | --version]", "verse-guessing game", "F1", "Ctrl-C", "Ctrl-L", "Ctrl-Z", "HMX.TXT",
+      "code page 437", "carriage return", "at least 22 lines", "does not", "Exit status"},
      ""},
     {"Version", {"--version"}, 0, {"hiddenverse " HIDDENVERSE_VERSION "\n"}, ""},
     {"UnknownOption", {"-x"}, 2, {}, kUsage},

@@ -1,12 +1,16 @@
-// Expectations shared by the end-to-end tests.
+// What the end-to-end tests share: the harness, the game's texts
+// (texts.h), and the expectations and helpers that several tests use.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "pty_session.h"
+#include "texts.h"
 
 namespace hv::e2e {
 
@@ -29,6 +33,16 @@ inline void expectTerminalRestored(const PtySession& session) {
   EXPECT_FALSE(session.altScreen());
 }
 
+// Expects the program to have ended of itself with exit status `code`, having
+// said `message` on standard error, all of it ("" for nothing).
+inline void expectExit(const PtySession& session, const std::optional<ExitStatus>& status, int code,
+                       std::string_view message) {
+  ASSERT_TRUE(status) << "still running; " << session.screenText();
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, code);
+  EXPECT_EQ(session.standardError(), message);
+}
+
 // Ends the game from the level prompt as a player does with F1 (sent as
 // `f1`, or as the emulator's own F1 when empty) and the answer that lets it
 // act, and expects a clean exit: status 0, nothing on standard error.
@@ -39,11 +53,18 @@ inline void expectQuitWithF1(PtySession& session, std::string_view f1 = {}) {
     session.send(f1);
   }
   session.send("1\r");
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status) << session.screenText();
-  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(session.standardError(), "");
+  expectExit(session, session.waitForExit(), 0, "");
+}
+
+// Presses `key` at the "Hit any key" prompt until the program ends: keys
+// typed during the report's short moment are discarded, and nothing on the
+// screen tells when that moment is over. Nothing when it never ends.
+inline std::optional<ExitStatus> pressKeyUntilExit(PtySession& session, std::string_view key = "x") {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    session.send(key);
+    if (auto status = session.waitForExit(std::chrono::milliseconds(500))) return status;
+  }
+  return std::nullopt;
 }
 
 }  // namespace hv::e2e

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -21,40 +20,14 @@
 namespace hv::e2e {
 namespace {
 
-constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
-constexpr std::string_view kActionPrompt = "SELECT ACTION: ";
-constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 // The thread libpulse runs for the ALSA plugin: it exists while the device is open.
 constexpr std::string_view kPulseThread = "threaded-ml";
 constexpr std::string_view kAudioThread = "hv-audio";
-
-// A title line that no other line contains.
-std::string titleLine(int number) {
-  char text[64];
-  std::snprintf(text, sizeof text, "TITLE LINE %02d OF THE TEST FILE", number);
-  return text;
-}
-
-// The 22 lines of a plain title file.
-std::string plainTitle() {
-  std::vector<std::string> lines;
-  for (int n = 1; n <= 22; ++n) lines.push_back(titleLine(n));
-  return crlfLines(lines);
-}
 
 // The program's thread of that name, if it runs.
 std::optional<ThreadInfo> threadNamed(const PtySession& session, std::string_view name) {
   for (const ThreadInfo& thread : session.threads()) {
     if (thread.name == name) return thread;
-  }
-  return std::nullopt;
-}
-
-// Presses a key until the program ends: keys typed during the report's short moment are discarded.
-std::optional<ExitStatus> pressKeyUntilExit(PtySession& session, std::string_view key = "x") {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    session.send(key);
-    if (auto status = session.waitForExit(std::chrono::milliseconds(500))) return status;
   }
   return std::nullopt;
 }
@@ -75,7 +48,7 @@ class WithSoundServer : public ::testing::Test {
   // Starts the game with its sound sent to the server, and waits until the
   // title shows and the device is open (the tune is sounding).
   PtySession& startPlaying(SessionOptions options = {}) {
-    dir_.writeFile("HMX.TXT", plainTitle());
+    dir_.writeFile("HMX.TXT", titleFile());
     options.workDir = dir_.path();
     options.environment.push_back(server_.alsaConfiguration());
     session_.emplace(options);
@@ -118,12 +91,9 @@ TEST_P(FrozenSoundServer, EndsTheGameAsUsual) {
       ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
       break;
   }
-  const auto status = test.ending == FrozenCase::Ending::CtrlCAtTheLevelPrompt ? pressKeyUntilExit(session)
-                                                                                : session.waitForExit();
-  ASSERT_TRUE(status) << "still running; " << session.screenText();
-  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
-  EXPECT_EQ(status->code, test.status);
-  EXPECT_EQ(session.standardError(), test.message);
+  const auto status =
+      test.ending == FrozenCase::Ending::CtrlCAtTheLevelPrompt ? pressKeyUntilExit(session) : session.waitForExit();
+  expectExit(session, status, test.status, test.message);
   expectTerminalRestored(session);
 }
 
@@ -223,7 +193,7 @@ class EveryEndingSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EveryEndingSignal, EndsTheGameDuringTheTitle) {
   TempDir dir;
-  dir.writeFile("HMX.TXT", plainTitle());
+  dir.writeFile("HMX.TXT", titleFile());
   PtySession session({dir.path()});
   ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
   session.signal(GetParam());
@@ -247,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EveryEndingSignal,
 // standard descriptors for a file of its own and never spins.
 TEST(ClosedStandardError, TheGameRunsAsUsualWithoutSpinning) {
   TempDir dir;
-  dir.writeFile("HMX.TXT", plainTitle());
+  dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path()};
   options.closeStandardError = true;
   PtySession session(options);
@@ -270,15 +240,11 @@ TEST(TooFewFileDescriptors, AreReportedAsSuchWithStatusTwo) {
   // left reports a type error of its own making.
   if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own";
   TempDir dir;
-  dir.writeFile("HMX.TXT", plainTitle());
+  dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path()};
   options.limits = {{RLIMIT_NOFILE, 5}};
   PtySession session(options);
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
-  EXPECT_EQ(status->code, 2);
-  EXPECT_EQ(session.standardError(), "hiddenverse: Too many open files\n");
+  expectExit(session, session.waitForExit(), 2, "hiddenverse: Too many open files\n");
   expectTerminalRestored(session);
 }
 
@@ -288,7 +254,7 @@ TEST(TooFewFileDescriptors, AreReportedAsSuchWithStatusTwo) {
 TEST(NoRoomForTheAudioThread, TheGamePlaysInSilenceWithTheSameTiming) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
   TempDir dir;
-  dir.writeFile("HMX.TXT", plainTitle());
+  dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path()};
   // The game needs about 5 MB of address space; the thread's stack alone is 8 MB.
   options.limits = {{RLIMIT_STACK, 8u << 20}, {RLIMIT_AS, 10u << 20}};

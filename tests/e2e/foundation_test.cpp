@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,35 +16,6 @@
 
 namespace hv::e2e {
 namespace {
-
-constexpr std::string_view kLevelMenu = "1. NOVICE     2. ADVANCED     3. EXPERT";
-constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
-constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
-
-// A title line that no other line contains ("TITLE LINE 01 ...").
-std::string titleLine(int number) {
-  char text[64];
-  std::snprintf(text, sizeof text, "TITLE LINE %02d OF THE TEST FILE", number);
-  return text;
-}
-
-// `count` distinct title lines.
-std::vector<std::string> titleLines(int count) {
-  std::vector<std::string> lines;
-  for (int n = 1; n <= count; ++n) lines.push_back(titleLine(n));
-  return lines;
-}
-
-// Presses a key at the "Hit any key" prompt until the program ends: keys
-// typed during the report's short moment are discarded, and nothing on the
-// screen tells when that moment is over.
-std::optional<ExitStatus> pressKeyUntilExit(PtySession& session, std::string_view key) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    session.send(key);
-    if (auto status = session.waitForExit(std::chrono::milliseconds(500))) return status;
-  }
-  return std::nullopt;
-}
 
 // Waits for the level screen that follows the title and the intro tune.
 void expectLevelScreen(PtySession& session) {
@@ -60,7 +30,7 @@ class EndToEnd : public ::testing::Test {
     session_.emplace(SessionOptions{dir_.path(), term, rows, 80});
     return *session_;
   }
-  void writeTitle(int lineCount) { dir_.writeFile("HMX.TXT", crlfLines(titleLines(lineCount))); }
+  void writeTitle(int lineCount) { dir_.writeFile("HMX.TXT", titleFile(lineCount)); }
 
   TempDir dir_;
   std::optional<PtySession> session_;
@@ -79,7 +49,7 @@ TEST_P(EachTerminalType, ShowsTwentyTwoTitleLinesThenTheLevelScreenAndF1QuitsCle
 
   expectLevelScreen(session);
   // The answer is typed just after the prompt, with the cursor shown.
-  EXPECT_TRUE(session.waitForCursor(14, 26 + static_cast<int>(kLevelPrompt.size())))
+  EXPECT_TRUE(session.waitForCursor(14, kLevelAnswerColumn))
       << "cursor at " << session.cursor().first << "," << session.cursor().second;
   // F1 at a prompt takes effect once the answer is complete.
   expectQuitWithF1(session);
@@ -93,29 +63,27 @@ TEST_P(EachTerminalType, EditingKeysReachTheLineEditorDecoded) {
   session.send("one two");
   session.sendKey(VTERM_KEY_LEFT, VTERM_MOD_CTRL);  // to "two"
   session.sendKey(VTERM_KEY_INS);
-  session.send("X");                                 // "one Xtwo"
-  session.sendFunctionKey(2);                        // ignored
+  session.send("X");           // "one Xtwo"
+  session.sendFunctionKey(2);  // ignored
   session.sendKey(VTERM_KEY_HOME);
-  session.sendKey(VTERM_KEY_DEL);                    // "ne Xtwo"
+  session.sendKey(VTERM_KEY_DEL);  // "ne Xtwo"
   session.sendKey(VTERM_KEY_END);
-  session.sendKey(VTERM_KEY_BACKSPACE);              // "ne Xtw"
+  session.sendKey(VTERM_KEY_BACKSPACE);  // "ne Xtw"
   session.sendKey(VTERM_KEY_LEFT, VTERM_MOD_CTRL);
-  session.sendKey(VTERM_KEY_END, VTERM_MOD_CTRL);    // "ne "
-  session.send("Q");                                 // "ne Q"
+  session.sendKey(VTERM_KEY_END, VTERM_MOD_CTRL);  // "ne "
+  session.send("Q");                               // "ne Q"
   session.sendKey(VTERM_KEY_HOME);
   session.sendKey(VTERM_KEY_RIGHT, VTERM_MOD_CTRL);  // to "Q"
   session.send("Z");                                 // "ne Z"
-  const int answerColumn = 26 + static_cast<int>(kLevelPrompt.size());
-  EXPECT_TRUE(session.waitForTextAt(14, answerColumn, "ne Z    ")) << session.rowText(14);
-  EXPECT_TRUE(session.waitForCursor(14, answerColumn + 4))
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "ne Z    ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForCursor(14, kLevelAnswerColumn + 4))
       << "cursor at " << session.cursor().first << "," << session.cursor().second;
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
   expectTerminalRestored(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, EachTerminalType,
-                         ::testing::Values("xterm-256color", "tmux-256color", "screen"),
+INSTANTIATE_TEST_SUITE_P(Terminals, EachTerminalType, ::testing::Values("xterm-256color", "tmux-256color", "screen"),
                          [](const auto& test) {
                            std::string name = test.param;
                            for (char& c : name) {
@@ -137,7 +105,7 @@ TEST_F(EndToEnd, F1WithModifiersDuringTheIntroTuneQuitsWhenTheTuneEnds) {
 }
 
 TEST_F(EndToEnd, ControlAndHighBytesOfTheTitleShowAsGlyphsNeverAsCommands) {
-  std::vector<std::string> lines = titleLines(22);
+  std::vector<std::string> lines = titleLines(1, 22);
   // Escape, a bell and the one-byte CSI would be commands if they reached the terminal.
   lines[0] = "GLYPHS \x1b[2J\x07\x9b\x01\xdb\x1a END";
   dir_.writeFile("HMX.TXT", crlfLines(lines));
@@ -174,8 +142,7 @@ TEST_F(EndToEnd, ShortTitleFileShowsItsLinesThenInputPastEndOfFile) {
   ASSERT_TRUE(status) << session.screenText();
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 1);
-  EXPECT_NE(session.standardError().find("Input past end of file"), std::string::npos)
-      << session.standardError();
+  EXPECT_NE(session.standardError().find("Input past end of file"), std::string::npos) << session.standardError();
   expectTerminalRestored(session);
 }
 
@@ -190,8 +157,7 @@ TEST_F(EndToEnd, CtrlCAtTheLevelPromptBreaksWithStatus130) {
   ASSERT_TRUE(status) << session.screenText();
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 130);
-  EXPECT_NE(session.standardError().find("hiddenverse: break"), std::string::npos)
-      << session.standardError();
+  EXPECT_NE(session.standardError().find("hiddenverse: break"), std::string::npos) << session.standardError();
   expectTerminalRestored(session);
 }
 
@@ -332,14 +298,13 @@ TEST_F(EndToEnd, EscAnswersWithoutTheLongEscapeDelay) {
   writeTitle(22);
   PtySession& session = start();
   expectLevelScreen(session);
-  const int answerColumn = 26 + static_cast<int>(kLevelPrompt.size());
   auto fastest = std::chrono::steady_clock::duration::max();
   for (int press = 0; press < 3; ++press) {
     session.send("abc");
-    ASSERT_TRUE(session.waitForTextAt(14, answerColumn, "abc")) << session.rowText(14);
+    ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "abc")) << session.rowText(14);
     const auto sent = std::chrono::steady_clock::now();
     session.send("\033");
-    ASSERT_TRUE(session.waitForTextAt(14, answerColumn, "   ")) << session.rowText(14);
+    ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "   ")) << session.rowText(14);
     fastest = std::min(fastest, std::chrono::steady_clock::now() - sent);
   }
   EXPECT_LT(fastest, std::chrono::milliseconds(500));

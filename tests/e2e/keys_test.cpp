@@ -4,9 +4,8 @@
 // application mode and of keys the entry does not name), and the answer the
 // line editor shows at the level prompt tells whether the game saw that key.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <optional>
@@ -23,9 +22,6 @@
 
 namespace hv::e2e {
 namespace {
-
-constexpr std::string_view kLevelPrompt = "SELECT LEVEL (1, 2 OR 3): ";
-constexpr int kAnswerColumn = 26 + static_cast<int>(kLevelPrompt.size());
 
 // The byte sequences a terminal type sends for the keys under test; empty
 // where its entry names no such key.
@@ -58,8 +54,8 @@ class KeysOfEachTerminal : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
   const TerminalKeys keys = keysOf(GetParam());
-  for (const std::string* key : {&keys.f1, &keys.left, &keys.right, &keys.up, &keys.down, &keys.home, &keys.end,
-                                 &keys.del, &keys.insert}) {
+  for (const std::string* key :
+       {&keys.f1, &keys.left, &keys.right, &keys.up, &keys.down, &keys.home, &keys.end, &keys.del, &keys.insert}) {
     ASSERT_FALSE(key->empty()) << GetParam() << " has no entry for a basic key";
   }
   if (std::string_view(GetParam()) == "linux") {
@@ -68,7 +64,7 @@ TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
   }
 
   TempDir dir;
-  dir.writeFile("HMX.TXT", crlfLines(std::vector<std::string>(22, "A TITLE LINE")));
+  dir.writeFile("HMX.TXT", titleFile());
   PtySession session({dir.path(), GetParam()});
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
 
@@ -89,8 +85,8 @@ TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
   session.send(keys.left);
   session.send(keys.right);
   session.send("Z");  // "bXcdYZ"
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "bXcdYZ ")) << session.rowText(14);
-  EXPECT_TRUE(session.waitForCursor(14, kAnswerColumn + 6))
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "bXcdYZ ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForCursor(14, kLevelAnswerColumn + 6))
       << "cursor at " << session.cursor().first << "," << session.cursor().second;
   EXPECT_EQ(session.bells() - bellsBefore, 2) << "Up and Down are refused";
 
@@ -103,14 +99,14 @@ TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
     session.send(keys.home);
     session.send(keys.ctrlRight);  // to "Q"
     session.send("W");             // "bXcdYZ W"
-    EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "bXcdYZ W ")) << session.rowText(14);
-    EXPECT_TRUE(session.waitForCursor(14, kAnswerColumn + 8))
+    EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "bXcdYZ W ")) << session.rowText(14);
+    EXPECT_TRUE(session.waitForCursor(14, kLevelAnswerColumn + 8))
         << "cursor at " << session.cursor().first << "," << session.cursor().second;
   }
 
   // Escape alone erases the answer; then F1 ends the game once the level is given.
   session.send("\x1b");
-  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "           ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "           ")) << session.rowText(14);
   expectQuitWithF1(session, keys.f1);
 }
 
@@ -130,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeysOfEachTerminal,
 class AtTheLevelPrompt {
  public:
   explicit AtTheLevelPrompt(const std::string& term, const std::string& locale = "C.UTF-8") {
-    dir_.writeFile("HMX.TXT", crlfLines(std::vector<std::string>(22, "A TITLE LINE")));
+    dir_.writeFile("HMX.TXT", titleFile());
     SessionOptions options{dir_.path(), term};
     options.locale = locale;
     session_.emplace(options);
@@ -156,13 +152,13 @@ TEST_P(KeypadOfEachTerminal, TypesTheCharactersOnItsKeysAndItsEnterEndsTheAnswer
   PtySession& session = game.session();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send(kKeypadCharacters);
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "0123456789.+-*/ ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "0123456789.+-*/ ")) << session.rowText(14);
   EXPECT_EQ(session.bells(), 0);
   session.send("\x1b");
-  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "                ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "                ")) << session.rowText(14);
   session.send("1");
   session.send(kKeypadEnter);
-  EXPECT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  EXPECT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
 }
@@ -193,22 +189,21 @@ TEST_P(UnknownSequences, AreIgnoredWithoutABellAndLeaveTheAnswer) {
     typed += next++;
   }
   session.send("z");
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, typed + "z ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, typed + "z ")) << session.rowText(14);
   EXPECT_EQ(session.bells(), 0);
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnknownSequences,
-    ::testing::Values(
-        // A function key beyond any entry, a paste bracket, and a terminal's answer.
-        UnknownSequenceCase{"xterm-256color", {"\x1b[99~", "\x1b[200~", "\x1b[?1;2c"}},
-        // xterm's Shift-F2, which the screen entry lacks.
-        UnknownSequenceCase{"screen", {"\x1b[99~", "\x1b[1;2Q"}},
-        // Delete and Insert as VT220-style terminals send them: the vt100 entry names neither.
-        UnknownSequenceCase{"vt100", {"\x1b[3~", "\x1b[2~", "\x1b[99~"}}),
-    [](const auto& test) { return nameOf(test.param.term); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnknownSequences,
+                         ::testing::Values(
+                             // A function key beyond any entry, a paste bracket, and a terminal's answer.
+                             UnknownSequenceCase{"xterm-256color", {"\x1b[99~", "\x1b[200~", "\x1b[?1;2c"}},
+                             // xterm's Shift-F2, which the screen entry lacks.
+                             UnknownSequenceCase{"screen", {"\x1b[99~", "\x1b[1;2Q"}},
+                             // Delete and Insert as VT220-style terminals send them: the vt100 entry names neither.
+                             UnknownSequenceCase{"vt100", {"\x1b[3~", "\x1b[2~", "\x1b[99~"}}),
+                         [](const auto& test) { return nameOf(test.param.term); });
 
 class F1AsPuttyAndRxvtSendIt : public ::testing::TestWithParam<const char*> {};
 
@@ -240,12 +235,13 @@ TEST_P(BadByteInAPaste, IsRefusedWithOneBellAndTheRestKept) {
   PtySession& session = game.session();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send(GetParam().pasted);
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, GetParam().answer + " ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, GetParam().answer + " ")) << session.rowText(14);
   EXPECT_EQ(session.bells(), 1);
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadByteInAPaste,
     ::testing::Values(BadByteCase{"HighByteUnderC", "C", "ab\xe9" "cdefgh", "abcdefgh"},
@@ -253,16 +249,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadByteCase{"StrayByteBetweenCharactersUnderUtf8", "C.UTF-8", "a\xc3\xa9" "b\x80" "cdefgh",
                                   "a\u00e9bcdefgh"}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 TEST(AltLetter, IsEscThenTheLetter) {
   AtTheLevelPrompt game("xterm-256color");
   PtySession& session = game.session();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send("abc");
-  ASSERT_TRUE(session.waitForTextAt(14, kAnswerColumn, "abc ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "abc ")) << session.rowText(14);
   // As Alt+x sends it, and as a multiplexer joins a quick Esc to the next key.
   session.send("\x1bx");
-  EXPECT_TRUE(session.waitForTextAt(14, kAnswerColumn, "x   ")) << session.rowText(14);
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "x   ")) << session.rowText(14);
   EXPECT_EQ(session.bells(), 0);
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());

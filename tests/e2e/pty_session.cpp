@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,9 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "texts.h"
 
 extern char** environ;
 
@@ -52,8 +54,8 @@ std::vector<std::string> childEnvironment(const std::string& term, const std::st
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const auto name = variableName(text);
-    if (name == "ESCDELAY" || name == "TERM" || name == "LINES" || name == "COLUMNS" ||
-        name == "LANG" || name.starts_with("LC_") || name == "TMUX" || name == "TERMINFO") {
+    if (name == "ESCDELAY" || name == "TERM" || name == "LINES" || name == "COLUMNS" || name == "LANG" ||
+        name.starts_with("LC_") || name == "TMUX" || name == "TERMINFO") {
       continue;
     }
     result.emplace_back(text);
@@ -126,51 +128,9 @@ std::optional<ExitStatus> reap(int pid, int pidFd, Clock::time_point deadline) {
   }
 }
 
-// Appends a code point as UTF-8.
-void appendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "hv-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::writeFile(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string crlfLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
-PtySession::PtySession(const SessionOptions& options)
-    : rows_(options.rows), columns_(options.columns) {
+PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), columns_(options.columns) {
   stderrPath_ = options.workDir / ".stderr";
   const int errFd = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (errFd < 0) throw std::runtime_error("cannot create the standard error file");
@@ -354,8 +314,7 @@ bool PtySession::waitForProgram(const std::function<bool()>& condition, std::chr
   }
 }
 
-bool PtySession::waitForTextAt(int row, int column, std::string_view text,
-                               std::chrono::milliseconds timeout) {
+bool PtySession::waitForTextAt(int row, int column, std::string_view text, std::chrono::milliseconds timeout) {
   return waitUntil(
       [&] {
         // Columns count cells; the texts the tests look for are ASCII, one byte a cell.
@@ -385,7 +344,9 @@ std::string PtySession::rowText(int row) const {
       text += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) appendUtf8(text, cell.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      appendUtf8(text, static_cast<char32_t>(cell.chars[i]));
+    }
   }
   return text;
 }

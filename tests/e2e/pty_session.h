@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace hv::e2e {
 
 using namespace std::chrono_literals;
@@ -27,30 +29,14 @@ using namespace std::chrono_literals;
 // Generous: the machine may be busy running other tests.
 inline constexpr std::chrono::milliseconds kLongWait = 20s;
 
-// A private working folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes a file of the given bytes into the folder.
-  void writeFile(const std::string& name, std::string_view bytes) const;
-
- private:
-  std::filesystem::path path_;
-};
-
-// The title file's lines joined with CRLF, each line ended.
-std::string crlfLines(const std::vector<std::string>& lines);
+// A private working folder (tests/support/temp_dir.h).
+using test::TempDir;
 
 // How the program ended.
 struct ExitStatus {
-  bool exited = false;  // false: killed by a signal
-  int code = -1;        // exit status, when exited
-  int signal = 0;       // the signal, when killed
+  bool exited = false;                  // false: killed by a signal
+  int code = -1;                        // exit status, when exited
+  int signal = 0;                       // the signal, when killed
   std::chrono::microseconds cpuTime{};  // user and system time of the whole run
 };
 
@@ -95,8 +81,7 @@ class PtySession {
   // Waits until `text` shows anywhere on the screen; false at the time-out.
   bool waitForText(std::string_view text, std::chrono::milliseconds timeout = kLongWait);
   // Waits until row `row` (1-based) holds `text` starting at column `column` (1-based).
-  bool waitForTextAt(int row, int column, std::string_view text,
-                     std::chrono::milliseconds timeout = kLongWait);
+  bool waitForTextAt(int row, int column, std::string_view text, std::chrono::milliseconds timeout = kLongWait);
   // Waits until a condition on the emulated terminal holds; false at the time-out.
   bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kLongWait);
   // Waits until the cursor is shown at (row, column), 1-based.

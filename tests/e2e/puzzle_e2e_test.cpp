@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "console/text.h"
 #include "expectations.h"
 #include "pty_session.h"
 #include "verses/verse_catalogue.h"
@@ -21,6 +20,15 @@ std::string maskOf(std::string_view line) {
   std::string mask;
   for (const char c : line) mask += c == ' ' ? ' ' : '-';
   return mask;
+}
+
+// The line in capitals (a to z become A to Z), as a player may type a guess.
+std::string inCapitals(std::string_view line) {
+  std::string capitals(line);
+  for (char& c : capitals) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return capitals;
 }
 
 // The text of a board row from column 13, trailing blanks removed.
@@ -67,27 +75,25 @@ std::optional<int> waitForEither(PtySession& session, std::string_view first, st
 
 class WholePuzzles : public testing::Test {
  protected:
-  WholePuzzles() {
-    folder.writeFile("HMX.TXT", crlfLines(std::vector<std::string>(22, "A TITLE FOR THE TEST")));
-  }
+  WholePuzzles() { folder.writeFile("HMX.TXT", titleFile()); }
   TempDir folder;
 };
 
 TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   PtySession session({folder.path()});
-  ASSERT_TRUE(session.waitForTextAt(14, 26, "SELECT LEVEL (1, 2 OR 3): ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
 
   // A won puzzle at NOVICE: guess each verse the board could hide until one is right.
   session.send("1\r");
-  ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   const auto verses = candidates(session);
   ASSERT_FALSE(verses.empty()) << session.screenText();
   ASSERT_LE(verses.size(), 6u);
   bool won = false;
   for (const VerseRecord* verse : verses) {
-    guess(session, upperCase(verse->line1), verse->line2, !verse->line2.empty());
-    const auto outcome = waitForEither(session, "CONGRATULATIONS! YOU GOT IT!  PRESS SPACE BAR TO CONTINUE.",
-                                       "SORRY, WRONG ANSWER.");
+    guess(session, inCapitals(verse->line1), verse->line2, !verse->line2.empty());
+    const auto outcome =
+        waitForEither(session, "CONGRATULATIONS! YOU GOT IT!  PRESS SPACE BAR TO CONTINUE.", "SORRY, WRONG ANSWER.");
     ASSERT_TRUE(outcome) << session.screenText();
     if (*outcome == 1) {
       EXPECT_EQ(boardRow(session, 13), verse->line1);
@@ -97,18 +103,18 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
     }
     ASSERT_TRUE(session.waitForTextAt(22, 36, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
     session.send(" ");
-    ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+    ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   }
   ASSERT_TRUE(won) << session.screenText();
   // The win tune holds the game for about 11 s; a key then goes on.
   session.send("x");
-  ASSERT_TRUE(session.waitForTextAt(22, 23, "WOULD YOU LIKE TO PLAY AGAIN? ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(22, 23, kPlayAgainPrompt)) << session.screenText();
   session.send("yes\r");
 
   // A lost puzzle at EXPERT: three wrong guesses.
-  ASSERT_TRUE(session.waitForTextAt(14, 26, "SELECT LEVEL (1, 2 OR 3): ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send("3\r");
-  ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   EXPECT_EQ(session.rowText(6).substr(66, 3), " 0 ");
   const auto hidden = candidates(session);
   ASSERT_FALSE(hidden.empty()) << session.screenText();
@@ -119,7 +125,7 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
     if (wrong < 3) {
       ASSERT_TRUE(session.waitForTextAt(22, 36, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
       session.send(" ");
-      ASSERT_TRUE(session.waitForTextAt(20, 28, "SELECT ACTION: ")) << session.screenText();
+      ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
     }
   }
   ASSERT_TRUE(session.waitForTextAt(22, 13, "THAT WAS YOUR LAST CHANCE. BETTER LUCK NEXT TIME."))
@@ -129,14 +135,10 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   for (const VerseRecord* verse : hidden) shown |= boardRow(session, 13) == verse->line1;
   EXPECT_TRUE(shown) << session.screenText();
   session.send(" ");
-  ASSERT_TRUE(session.waitForTextAt(22, 23, "WOULD YOU LIKE TO PLAY AGAIN? ")) << session.screenText();
+  ASSERT_TRUE(session.waitForTextAt(22, 23, kPlayAgainPrompt)) << session.screenText();
   session.send("no\r");
 
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(status->exited);
-  EXPECT_EQ(status->code, 0);
-  EXPECT_EQ(session.standardError(), "");
+  expectExit(session, session.waitForExit(), 0, "");
   expectTerminalRestored(session);
 }
 

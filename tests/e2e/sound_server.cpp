@@ -38,8 +38,7 @@ bool accepts(const std::filesystem::path& path) {
 SoundServer::SoundServer() {
   const std::filesystem::path socketPath = dir_.path() / "native";
   dir_.writeFile("asound.conf", "pcm.!default { type pulse server \"unix:" + socketPath.string() +
-                                    "\" }\nctl.!default { type pulse server \"unix:" + socketPath.string() +
-                                    "\" }\n");
+                                    "\" }\nctl.!default { type pulse server \"unix:" + socketPath.string() + "\" }\n");
   const std::string home = "HOME=" + dir_.path().string();
   const std::string runtime = "XDG_RUNTIME_DIR=" + dir_.path().string();
   const std::string log = (dir_.path() / "pulse.log").string();
@@ -55,9 +54,11 @@ SoundServer::SoundServer() {
     dup2(logFd, STDOUT_FILENO);
     dup2(logFd, STDERR_FILENO);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    // clang-format off
     const char* argv[] = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                           "--disable-shm=yes", "--realtime=no", "--high-priority=no", "-F", "/dev/null",
                           "-L", sink.c_str(), "-L", native.c_str(), nullptr};
+    // clang-format on
     const char* envp[] = {home.c_str(), runtime.c_str(), "PATH=/usr/bin:/bin", nullptr};
     execvpe(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
     _exit(127);

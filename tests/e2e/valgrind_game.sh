@@ -21,7 +21,7 @@ command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; 
 BIN=$(realpath "$1") || exit 2
 [ -x "$BIN" ] || { echo "not an executable: $BIN" >&2; exit 2; }
 
-WORK=$(mktemp -d /tmp/hv-valgrind.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/hv-valgrind.XXXXXX")
 SERVER=hv-valgrind-$$
 cp "$REPO/HMX.TXT" "$WORK/HMX.TXT"
 

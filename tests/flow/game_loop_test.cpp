@@ -41,10 +41,35 @@ TEST(GameLoop, ShowsTheFirst22TitleLinesDuringTheIntroTuneThenTheLevelScreen) {
   EXPECT_EQ(h.audio.scheduled.front().start, Time{});
   const auto* level = h.terminal.firstFrameShowing(12, kLevelMenu);
   ASSERT_NE(level, nullptr);
-  EXPECT_NEAR(std::chrono::duration<double>(level->at).count(), 9.9375, 0.002);
+  EXPECT_NEAR(std::chrono::duration<double>(level->at.time_since_epoch()).count(), 9.9375, 0.002);
   EXPECT_EQ(level->screen.rowText(1), std::string(80, ' '));
   EXPECT_EQ(level->screen.rowText(12).substr(21, 39), kLevelMenu);
   EXPECT_EQ(level->screen.rowText(14).substr(25, 26), "SELECT LEVEL (1, 2 OR 3): ");
+}
+
+// A terminal too small at start-up: the game waits, blocked in one wait and
+// showing nothing of the title, until the terminal is enlarged; the title
+// and the intro tune then start at that moment.
+TEST(GameLoop, WaitsWhileTheTerminalIsTooSmallThenShowsTheTitle) {
+  GameHarness h;
+  h.terminal.textScreen = false;
+  int waitsWhileTooSmall = 0;
+  h.terminal.onWait = [&] {
+    if (!h.terminal.textScreen) ++waitsWhileTooSmall;
+  };
+  h.terminal.resizeAfter(std::chrono::seconds(5), true);
+  quitAtPrompt(h.terminal);
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(waitsWhileTooSmall, 1);
+  const auto* title = h.terminal.firstFrameShowing(1, "TITLE LINE 1");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->at, Time{} + std::chrono::seconds(5));
+  ASSERT_FALSE(h.audio.scheduled.empty());
+  EXPECT_EQ(h.audio.scheduled.front().start, Time{} + std::chrono::seconds(5));
+  const auto* level = h.terminal.firstFrameShowing(12, kLevelMenu);
+  ASSERT_NE(level, nullptr);
+  EXPECT_NEAR(std::chrono::duration<double>(level->at - title->at).count(), 9.9375, 0.002);
 }
 
 TEST(GameLoop, AnEmptyTitleLineIsAnEmptyRowAndCountsAsALine) {
@@ -65,8 +90,7 @@ TEST(GameLoop, AMissingTitleFileIsAFatalReport) {
   h.terminal.pressAfter(std::chrono::seconds(1), Key::character('k'));
   const ProgramEnd end = h.run();
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.message,
-            "HMX.TXT: File not found (looked in " + h.folder.string() + " and " + shipped.string() + ")");
+  EXPECT_EQ(end.message, "HMX.TXT: File not found (looked in " + h.folder.string() + " and " + shipped.string() + ")");
   EXPECT_EQ(h.row(2), "File not found in openInputFile");
   EXPECT_EQ(h.row(3), "");
   EXPECT_EQ(h.row(4), "Hit any key to return to system");
@@ -146,12 +170,12 @@ TEST_P(PlayAgain, OnlyYesAndYStartAnotherPuzzle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PlayAgain,
-                         testing::Values(PlayAgainCase{"Y", true}, PlayAgainCase{"y", true},
-                                         PlayAgainCase{"YES", true}, PlayAgainCase{"Yes", true},
-                                         PlayAgainCase{"yEs", true}, PlayAgainCase{"  yes  ", true},
-                                         PlayAgainCase{"", false}, PlayAgainCase{"N", false},
-                                         PlayAgainCase{"NO", false}, PlayAgainCase{"YE", false},
-                                         PlayAgainCase{"YESS", false}, PlayAgainCase{"YEAH", false}));
+                         testing::Values(PlayAgainCase{"Y", true}, PlayAgainCase{"y", true}, PlayAgainCase{"YES", true},
+                                         PlayAgainCase{"Yes", true}, PlayAgainCase{"yEs", true},
+                                         PlayAgainCase{"  yes  ", true}, PlayAgainCase{"", false},
+                                         PlayAgainCase{"N", false}, PlayAgainCase{"NO", false},
+                                         PlayAgainCase{"YE", false}, PlayAgainCase{"YESS", false},
+                                         PlayAgainCase{"YEAH", false}));
 
 TEST(GameLoop, ThePlayAgainPromptAndItsEraseRuns) {
   GameHarness h;
@@ -204,10 +228,10 @@ TEST(GameLoop, ABreakShowsItsEndingAndEndsWithStatus130) {
 // Where the game is when the terminal turns too small and Ctrl-C comes.
 struct UnseenBreakCase {
   const char* name;
-  int row;                // the notice comes up once this row shows `text` (0: from the start)
+  int row;  // the notice comes up once this row shows `text` (0: from the start)
   const char* text;
-  Duration breakDelay;    // the break, this long after the last key (whenever asked: zero)
-  double latestSeconds;   // the ending comes no later
+  Duration breakDelay;   // the break, this long after the last key (whenever asked: zero)
+  double latestSeconds;  // the ending comes no later
 };
 
 void PrintTo(const UnseenBreakCase& test, std::ostream* out) { *out << test.name; }

@@ -4,7 +4,6 @@
 
 #include <csignal>
 
-#include "console/signals.h"
 #include "support/game_harness.h"
 
 namespace hv::test {
@@ -14,9 +13,6 @@ using namespace std::chrono_literals;
 
 class Prompted : public testing::Test, protected ConsoleRig {
  protected:
-  Prompted() { clearPendingSignal(); }
-  ~Prompted() override { clearPendingSignal(); }
-
   std::string row(int r) const {
     std::string text = console.screen().rowText(r);
     text.erase(text.find_last_not_of(' ') + 1);
@@ -235,7 +231,7 @@ TEST_F(ConsoleFlow, ThePauseLasts18TicksWithoutAKey) {
   terminal.typeAfter(0ns, "early").pressAfter(5s, Key::character('q'));
   sound.pauseSeconds(1);
   // 18 ticks of the PC timer, 65536 / 1193182 s each.
-  EXPECT_NEAR(std::chrono::duration<double>(terminal.now()).count(), 18 * 65536.0 / 1193182.0, 1e-6);
+  EXPECT_NEAR(std::chrono::duration<double>(terminal.now().time_since_epoch()).count(), 18 * 65536.0 / 1193182.0, 1e-6);
   EXPECT_EQ(console.pollKey(), "e");
 }
 
@@ -317,14 +313,12 @@ TEST_F(ConsoleFlow, TheLowestAndHighestFrequenciesAndTheLongestToneAreLegal) {
   EXPECT_EQ(tones[2].element, (SoundElement{440, 65535}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IllegalSounds,
-                         testing::Values(IllegalSound{"36 Hz", 36, 1, nullptr},
-                                         IllegalSound{"32768 Hz", 32768, 1, nullptr},
-                                         IllegalSound{"negative length", 440, -1, nullptr},
-                                         IllegalSound{"65536 ticks", 440, 65536, nullptr},
-                                         IllegalSound{"O7", 0, 0, "O7C"}, IllegalSound{"B+", 0, 0, "B+"},
-                                         IllegalSound{"length 65", 0, 0, "C65"},
-                                         IllegalSound{"not notation", 0, 0, "C4X"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IllegalSounds,
+    testing::Values(IllegalSound{"36 Hz", 36, 1, nullptr}, IllegalSound{"32768 Hz", 32768, 1, nullptr},
+                    IllegalSound{"negative length", 440, -1, nullptr}, IllegalSound{"65536 ticks", 440, 65536, nullptr},
+                    IllegalSound{"O7", 0, 0, "O7C"}, IllegalSound{"B+", 0, 0, "B+"},
+                    IllegalSound{"length 65", 0, 0, "C65"}, IllegalSound{"not notation", 0, 0, "C4X"}));
 
 }  // namespace
 }  // namespace hv::test

@@ -83,8 +83,8 @@ TEST(ManyPuzzles, AThousandPuzzlesKeepTheStackAndTheHeapFlat) {
   ASSERT_NE(late.lowestFrame, 0u);
   EXPECT_LE(early.lowestFrame - late.lowestFrame, 256u) << "the stack grew over the puzzles";
   if (HIDDENVERSE_OWN_MALLOC) {
-    EXPECT_LE(late.heapInUse, early.heapInUse + 4096) << "the heap grew from " << early.heapInUse
-                                                      << " to " << late.heapInUse << " bytes";
+    EXPECT_LE(late.heapInUse, early.heapInUse + 4096)
+        << "the heap grew from " << early.heapInUse << " to " << late.heapInUse << " bytes";
   }
 }
 

@@ -18,7 +18,7 @@ class Puzzle : public testing::Test {
   // The player answers the level screen once the intro tune has died away.
   void start(int verse, int level) {
     h.verses.verses = {verse};
-    h.terminal.typeAfter(11s, std::to_string(level) + "\r");
+    h.terminal.typeAfter(kAfterTheIntroTune, std::to_string(level) + "\r");
   }
   // Ends the run with F1 at the next prompt.
   ProgramEnd finish() {
@@ -41,11 +41,11 @@ class Puzzle : public testing::Test {
   static std::string cells(const Screen& screen, int row, int column, int length) {
     return screen.rowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
   }
-  // The frequencies and lengths of the tones sounded after start-up.
+  // The frequencies and lengths of the tones sounded after the intro tune.
   std::vector<std::pair<int, std::uint32_t>> tonesAfterIntro() const {
     std::vector<std::pair<int, std::uint32_t>> result;
     for (const auto& s : h.audio.tones()) {
-      if (s.start > 10s) result.emplace_back(s.element.frequencyHz, s.element.units);
+      if (s.start >= Time{} + kAfterTheIntroTune) result.emplace_back(s.element.frequencyHz, s.element.units);
     }
     return result;
   }
@@ -134,8 +134,8 @@ TEST_F(Puzzle, AMissCostsADemeritWithItsToneAndMessage) {
 struct SelectionCase {
   int verse;
   const char* selection;
-  float demerits;          // after the turn
-  const char* message;     // row 20 from column 28
+  float demerits;       // after the turn
+  const char* message;  // row 20 from column 28
 };
 
 class Selection : public Puzzle, public testing::WithParamInterface<SelectionCase> {};
@@ -151,6 +151,7 @@ TEST_P(Selection, ChargesAndReportsAsTheRulesSay) {
   EXPECT_EQ(h.game.state().demerits, c.demerits);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Selection,
     testing::Values(SelectionCase{1, "a", 1, "CORRECT! THERE ARE  2  A'S."},      // a vowel held
@@ -162,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SelectionCase{1, "AE", 2, "OOPS, THERE ARE NO AE'S. "},       // a run of vowels
                     SelectionCase{40, "'", 0, "CORRECT! THERE IS 1 '."},          // the apostrophe
                     SelectionCase{40, "o", 1, "CORRECT! THERE ARE  5  O'S."}));   // a vowel found often
+// clang-format on
 
 TEST_F(Puzzle, TheApostropheIsUncoveredOnlyWhenSelected) {
   start(40, 1);
@@ -245,8 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GuessCase{1, "faith without works is dead", nullptr, true},
                     GuessCase{1, "Faith without works is dead.", nullptr, false},
                     GuessCase{1, "Faith without  works is dead", nullptr, false},
-                    GuessCase{1, "Faith without work is dead", nullptr, false},
-                    GuessCase{1, "", nullptr, false},
+                    GuessCase{1, "Faith without work is dead", nullptr, false}, GuessCase{1, "", nullptr, false},
                     GuessCase{40, "thou shalt not covet thy neighbor's house", nullptr, true},
                     GuessCase{40, "Thou shalt not covet thy neighbors house", nullptr, false},
                     GuessCase{5, "thou art peter and upon this rock i will build", "MY CHURCH", true},
@@ -441,8 +442,7 @@ TEST_P(LevelScreen, RefusesAnythingButOneTwoOrThree) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelScreen,
                          testing::Values(LevelCase{"0\r", 1}, LevelCase{"4\r", 1}, LevelCase{"-1\r", 1},
-                                         LevelCase{"2.5\r", 1}, LevelCase{"\r", 1},
-                                         LevelCase{"0\r4\r-1\r10\r", 4}));
+                                         LevelCase{"2.5\r", 1}, LevelCase{"\r", 1}, LevelCase{"0\r4\r-1\r10\r", 4}));
 
 TEST_F(Puzzle, LevelAnswersThatAreOneCountAsOne) {
   h.terminal.type("1.00000001\r");

@@ -3,21 +3,14 @@
 
 #include <algorithm>
 
-#include "console/signals.h"
-
 namespace hv::test {
 namespace {
 
-Key keyFor(char c) {
-  return c == '\r' ? Key::of(KeyCode::Enter) : Key::character(static_cast<std::uint8_t>(c));
-}
+Key keyFor(char c) { return c == '\r' ? Key::of(KeyCode::Enter) : Key::character(static_cast<std::uint8_t>(c)); }
 
 }  // namespace
 
-void FakeTerminal::present(const Screen& screen) {
-  ++presents;
-  frames.push_back({now_, screen});
-}
+void FakeTerminal::present(const Screen& screen) { frames.push_back({now_, screen}); }
 
 const FakeTerminal::Frame* FakeTerminal::firstFrameShowing(int row, std::string_view text) const {
   for (const Frame& frame : frames) {
@@ -54,6 +47,11 @@ FakeTerminal& FakeTerminal::raiseAfter(Duration delay, int signalNumber) {
   return *this;
 }
 
+FakeTerminal& FakeTerminal::resizeAfter(Duration delay, bool textScreenFits) {
+  script_.push_back({false, delay, Key{}, 0, textScreenFits});
+  return *this;
+}
+
 const FakeTerminal::Frame* FakeTerminal::lastFrameShowing(int row, std::string_view text) const {
   for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
     if (frame->screen.rowText(row).find(text) != std::string::npos) return &*frame;
@@ -65,8 +63,10 @@ void FakeTerminal::deliver(std::vector<Key>& keys) {
   const Entry entry = script_.front();
   script_.pop_front();
   lastDelivery_ = now_;
-  if (entry.signalNumber != 0) {
-    recordSignal(entry.signalNumber);
+  if (entry.textScreenFits) {
+    textScreen = *entry.textScreenFits;
+  } else if (entry.signalNumber != 0) {
+    if (signal_ == 0) signal_ = entry.signalNumber;
   } else {
     keys.push_back(entry.key);
   }
@@ -74,7 +74,7 @@ void FakeTerminal::deliver(std::vector<Key>& keys) {
 
 bool FakeTerminal::deliverDue(std::vector<Key>& keys, bool asked) {
   bool delivered = false;
-  while (!script_.empty() && pendingSignal() == 0) {
+  while (!script_.empty() && signal_ == 0) {
     if (script_.front().whenAsked) {
       // A player who answers when asked types one key per wait.
       if (!asked || delivered) break;
@@ -91,7 +91,7 @@ void FakeTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& 
   if (onWait) onWait();
   now_ += readLatency;
   const bool asked = !deadline;
-  if (deliverDue(keys, asked) || pendingSignal() != 0) return;
+  if (deliverDue(keys, asked) || signal_ != 0) return;
   if (deadline && *deadline <= now_) return;
   if (script_.empty() || script_.front().whenAsked) {
     if (!deadline) throw ScriptExhausted();

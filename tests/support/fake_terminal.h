@@ -31,6 +31,7 @@ class FakeTerminal final : public Terminal, public Clock {
   void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) override;
   void bell() override { bells.push_back(now_); }
   bool textScreenAvailable() const override { return textScreen; }
+  int recordedSignal() const override { return signal_; }
 
   // Scripts the characters of `text` (a carriage return is Enter), each typed
   // when the game next waits for a key.
@@ -42,8 +43,13 @@ class FakeTerminal final : public Terminal, public Clock {
   FakeTerminal& typeAfter(Duration delay, std::string_view text);
   // Scripts one key `delay` after the key before it was read.
   FakeTerminal& pressAfter(Duration delay, Key key);
-  // Scripts a signal `delay` after the key before it was read.
+  // Scripts a signal `delay` after the key before it was read: recorded by
+  // this terminal alone, as a real one records a signal to the process.
   FakeTerminal& raiseAfter(Duration delay, int signalNumber);
+  // Scripts a change of the terminal's size `delay` after the key before it
+  // was read: from then on textScreenAvailable answers `textScreenFits`, and
+  // the wait it ends returns, as a resize ends a real terminal's wait.
+  FakeTerminal& resizeAfter(Duration delay, bool textScreenFits);
   // Keys of the script not yet read.
   std::size_t keysLeft() const { return script_.size(); }
 
@@ -57,9 +63,8 @@ class FakeTerminal final : public Terminal, public Clock {
   const Frame* lastFrameShowing(int row, std::string_view text) const;
 
   std::vector<Frame> frames;  // every changed screen shown, in order
-  std::vector<Time> bells;  // when the bell sounded
-  int presents = 0;         // how often a changed screen was shown
-  bool textScreen = true;   // what textScreenAvailable answers
+  std::vector<Time> bells;    // when the bell sounded
+  bool textScreen = true;     // what textScreenAvailable answers
   // How long each read of the terminal takes on the clock (none by default):
   // keys typed before a read then arrive after the moment it began, as on a
   // real terminal.
@@ -72,6 +77,7 @@ class FakeTerminal final : public Terminal, public Clock {
     Duration delay;
     Key key;
     int signalNumber = 0;
+    std::optional<bool> textScreenFits = std::nullopt;  // a resize, not a key
   };
   // Delivers the entries due by now; `asked` when the game waits for a key.
   bool deliverDue(std::vector<Key>& keys, bool asked);
@@ -81,6 +87,7 @@ class FakeTerminal final : public Terminal, public Clock {
   Time now_{};
   Time lastDelivery_{};
   std::deque<Entry> script_;
+  int signal_ = 0;  // the first signal delivered
 };
 
 }  // namespace hv::test

@@ -1,12 +1,7 @@
 // The flow-test harness.
 #include "support/game_harness.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
-
-#include "console/signals.h"
 
 namespace hv::test {
 
@@ -31,21 +26,13 @@ std::string titleText(int lines) {
   return text;
 }
 
-GameHarness::GameHarness(std::optional<std::string> title) {
-  clearPendingSignal();
-  previousFolder_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "hiddenverse-flow-XXXXXX").string();
-  folder = mkdtemp(pattern.data());
+GameHarness::GameHarness(std::optional<std::string> title)
+    : folder(folder_.path()), previousFolder_(std::filesystem::current_path()) {
   std::filesystem::current_path(folder);
-  if (title) std::ofstream(folder / "HMX.TXT", std::ios::binary) << *title;
+  if (title) folder_.writeFile("HMX.TXT", *title);
 }
 
-GameHarness::~GameHarness() {
-  clearPendingSignal();
-  std::filesystem::current_path(previousFolder_);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
+GameHarness::~GameHarness() { std::filesystem::current_path(previousFolder_); }
 
 ProgramEnd GameHarness::run() {
   try {
@@ -61,12 +48,6 @@ std::string GameHarness::row(int r) const {
   return text;
 }
 
-std::string GameHarness::cells(int r, int column, int length) const {
-  return console.screen().rowText(r).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length));
-}
-
-double GameHarness::seconds() const {
-  return std::chrono::duration<double>(terminal.now()).count();
-}
+double GameHarness::seconds() const { return std::chrono::duration<double>(terminal.now().time_since_epoch()).count(); }
 
 }  // namespace hv::test

@@ -14,6 +14,7 @@
 #include "console/sound.h"
 #include "game/game_state.h"
 #include "support/fake_terminal.h"
+#include "support/temp_dir.h"
 #include "verses/verse_random.h"
 
 namespace hv::test {
@@ -26,13 +27,12 @@ class RecordingOutput final : public AudioOutput {
     Time start;
   };
   void schedule(const SoundElement& element, Time start) override { scheduled.push_back({element, start}); }
-  void cutOff() override { ++cutOffs; }
+  void cutOff() override {}
 
   // The tones only, in order.
   std::vector<Scheduled> tones() const;
 
   std::vector<Scheduled> scheduled;
-  int cutOffs = 0;
 };
 
 // A time of day that never changes.
@@ -62,13 +62,20 @@ struct ConsoleRig {
   Console console{terminal, terminal};
   RecordingOutput audio;
   Sound sound{console, audio};
-  Input input{console, sound};
+  Input input{console};
 };
 
 // A title file of `lines` lines "TITLE LINE n", each ended by CR LF.
 std::string titleText(int lines);
 
+// A moment soon after the intro tune, which holds the game for 9.9375 s from
+// the start (its last silence ends at 11 s): a player who answers the level
+// screen then finds it waiting, and every tone from then on is the puzzle's.
+inline constexpr Duration kAfterTheIntroTune = std::chrono::seconds(11);
+
 class GameHarness : public ConsoleRig {
+  TempDir folder_{"hv-flow"};  // first, so it outlives everything that runs in it
+
  public:
   // Runs in a fresh folder holding `title` as HMX.TXT (no file when nullopt).
   explicit GameHarness(std::optional<std::string> title = titleText(22));
@@ -78,24 +85,12 @@ class GameHarness : public ConsoleRig {
 
   // Runs the game until it ends and returns how it ended.
   ProgramEnd run();
-  // Runs one operation of the game until it returns; nothing when it ended the program.
-  template <typename Step>
-  std::optional<ProgramEnd> runStep(Step step) {
-    try {
-      step(game);
-    } catch (const ProgramEnd& end) {
-      return end;
-    }
-    return std::nullopt;
-  }
 
   // Row `row` of the screen without its trailing blanks.
   std::string row(int row) const;
-  // Columns `column` to `column + length - 1` of a row.
-  std::string cells(int row, int column, int length) const;
   double seconds() const;  // simulated time since the start
 
-  std::filesystem::path folder;
+  const std::filesystem::path folder;  // the folder the game runs in
   ChosenVerses verses;
   Game game{console, input, sound, verses};
 

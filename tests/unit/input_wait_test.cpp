@@ -3,15 +3,17 @@
 // where the bytes waiting cannot be counted; a self-pipe that polls readable
 // yet gives nothing is no longer polled, so the wait blocks until its
 // deadline instead of going around and around.
-#include "console/input_wait.h"
+#include "terminal/input_wait.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
 
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 namespace hv {
 namespace {
@@ -31,9 +33,6 @@ struct Fd {
 
 class InputWaitTest : public ::testing::Test {
  protected:
-  InputWaitTest() { clearPendingSignal(); }
-  ~InputWaitTest() override { clearPendingSignal(); }
-
   // Waits on `input` (and `wake`) and counts how often the input was read.
   InputWait::Outcome waitOn(int input, int wake, std::optional<Time> deadline) {
     InputWait wait(input, wake, clock_);
@@ -82,14 +81,19 @@ TEST_F(InputWaitTest, ASelfPipeThatIsReadableYetEmptyIsNoLongerPolled) {
   EXPECT_LE(reads_, 3);
 }
 
+// The process's record is never forgotten: the signal is recorded in a child
+// of its own (a fresh run of the test program), which tells the outcome.
 TEST_F(InputWaitTest, ARecordedSignalEndsTheWait) {
-  installSignalHandlers();
-  int pipeFds[2];
-  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
-  Fd input(pipeFds[0]);
-  Fd writer(pipeFds[1]);
-  recordSignal(SIGTERM);
-  EXPECT_EQ(waitOn(input.fd, signalWakeFd(), clock_.now() + 5s), InputWait::Outcome::Signal);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        installSignalHandlers();
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) std::_Exit(2);
+        recordSignal(SIGTERM);
+        std::_Exit(waitOn(pipeFds[0], signalWakeFd(), clock_.now() + 5s) == InputWait::Outcome::Signal ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(InputWaitTest, InputEndsTheWait) {

@@ -187,7 +187,6 @@ TEST(LineEditor, EndingIgnoredAndRefusedKeys) {
   type(editor, "ab");
   press(editor, KeyCode::Left);
   EXPECT_EQ(press(editor, KeyCode::Enter), Result::Done);
-  EXPECT_EQ(press(editor, KeyCode::Break), Result::Break);
   EXPECT_EQ(editor.apply({KeyCode::OtherFunction, 5}), Result::Editing);
   EXPECT_EQ(press(editor, KeyCode::F1), Result::Editing);
   for (KeyCode code : {KeyCode::Up, KeyCode::Down, KeyCode::PageUp, KeyCode::PageDown}) {

@@ -18,9 +18,8 @@ struct FrequencyCase {
 
 TEST(MusicFrequency, DividesOctaveSixRoundingHalvesUp) {
   const std::vector<FrequencyCase> cases = {
-      {3, 0, 523},   {3, 11, 988},  {3, 9, 880},  {3, 6, 740},  {4, 0, 1047}, {4, 2, 1175},
-      {2, 9, 440},   {2, 0, 262},   {6, 0, 4186}, {6, 11, 7902}, {5, 10, 3730}, {0, 0, 65},
-      {0, 11, 123},  {1, 1, 139},
+      {3, 0, 523}, {3, 11, 988}, {3, 9, 880},   {3, 6, 740},   {4, 0, 1047}, {4, 2, 1175}, {2, 9, 440},
+      {2, 0, 262}, {6, 0, 4186}, {6, 11, 7902}, {5, 10, 3730}, {0, 0, 65},   {0, 11, 123}, {1, 1, 139},
   };
   for (const FrequencyCase& c : cases) {
     EXPECT_EQ(noteFrequency(c.octave, c.semitone), c.hz) << "octave " << c.octave << " semitone " << c.semitone;
@@ -36,9 +35,9 @@ struct PartsCase {
 
 TEST(MusicNoteParts, SevenEighthsToneAndOneEighthSilence) {
   const std::vector<PartsCase> cases = {
-      {120, 1, 700, 100}, {120, 2, 350, 50}, {120, 4, 175, 25}, {120, 8, 87, 12}, {120, 64, 10, 1},
-      {255, 64, 4, 0},     // too short for a silence
-      {1500, 64, 1, 0},    // a one-unit note still sounds for one unit
+      {120, 1, 700, 100}, {120, 2, 350, 50}, {120, 4, 175, 25},
+      {120, 8, 87, 12},   {120, 64, 10, 1},  {255, 64, 4, 0},  // too short for a silence
+      {1500, 64, 1, 0},                                        // a one-unit note still sounds for one unit
   };
   for (const PartsCase& c : cases) {
     const NoteParts parts = noteParts(c.tempo, c.length);
@@ -52,8 +51,8 @@ TEST(MusicToneUnits, RoundsTicksTimesTwentyTwoAndCaps) {
   EXPECT_EQ(toneUnits(10), 220u);
   EXPECT_EQ(toneUnits(15), 330u);
   EXPECT_EQ(toneUnits(0), 0u);
-  EXPECT_EQ(toneUnits(0.01), 0u);   // 0.22 units
-  EXPECT_EQ(toneUnits(0.03), 1u);   // 0.66 units
+  EXPECT_EQ(toneUnits(0.01), 0u);  // 0.22 units
+  EXPECT_EQ(toneUnits(0.03), 1u);  // 0.66 units
   EXPECT_EQ(toneUnits(2978.8), 65534u);
   EXPECT_EQ(toneUnits(2978.9), 65535u);
   EXPECT_EQ(toneUnits(65535), 65535u);
@@ -72,9 +71,8 @@ TEST(MusicParse, SharpsAndDefaultLength) {
   int octave = 3;
   const auto tune = parseMusic("F+4CC0C+A+16", octave);
   ASSERT_TRUE(tune);
-  const std::vector<SoundElement> expected = {{740, 175}, {0, 25},  {523, 175}, {0, 25},
-                                              {523, 175}, {0, 25},  {554, 175}, {0, 25},
-                                              {932, 43},  {0, 6}};
+  const std::vector<SoundElement> expected = {{740, 175}, {0, 25},    {523, 175}, {0, 25},   {523, 175},
+                                              {0, 25},    {554, 175}, {0, 25},    {932, 43}, {0, 6}};
   EXPECT_EQ(*tune, expected);
 }
 
@@ -107,8 +105,8 @@ TEST(MusicParse, OctaveCarriesOverToTheNextTune) {
 }
 
 TEST(MusicParse, RefusesAnythingOutsideTheNotation) {
-  const std::vector<std::string> bad = {"B+", "E+", "O7", "C65", "C100", "X", "O", "OX", "c",
-                                        "C 4", " C", "+", "C++", "O3C4#", "O-1"};
+  const std::vector<std::string> bad = {"B+", "E+",  "O7", "C65", "C100", "X",     "O",  "OX",
+                                        "c",  "C 4", " C", "+",   "C++",  "O3C4#", "O-1"};
   for (const std::string& notation : bad) {
     int octave = 5;
     EXPECT_FALSE(parseMusic("O2" + notation, octave)) << notation;

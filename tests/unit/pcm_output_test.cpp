@@ -5,13 +5,12 @@
 // the thread without room, silences the output for the run; an idle device
 // closes and opens again; the thread starts with the first element; and a
 // device call that never returns is left behind by a bounded stop.
-#include "console/pcm_output.h"
+#include "terminal/pcm_output.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,15 +33,15 @@ constexpr std::size_t kFramesPerUnit = 48000 / 400;
 struct DeviceState {
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<std::string> calls;     // "open", "write", "poll", "drop", "close", ...
-  std::vector<std::int16_t> samples;  // everything written, in order
+  std::vector<std::string> calls;                              // "open", "write", "poll", "drop", "close", ...
+  std::vector<std::int16_t> samples;                           // everything written, in order
   std::size_t room = std::numeric_limits<std::size_t>::max();  // frames it still takes
   bool opens = true;
   bool gone = false;       // its descriptor tells that the device has gone
   bool restless = false;   // its descriptor keeps waking the writer, with no room
   bool dropHangs = false;  // drop() does not return until released
   bool released = false;
-  int wakes = 0;           // pollEvents calls: how often the writer woke up
+  int wakes = 0;  // pollEvents calls: how often the writer woke up
 
   // Waits (generously) until `condition` holds.
   template <typename Condition>
@@ -97,8 +96,12 @@ class FakePcm final : public PcmDevice {
       return static_cast<long>(taken);
     });
   }
-  bool recover(long) override { return record("recover", [] { return false; }); }
-  void start() override { record("start", [] { return 0; }); }
+  bool recover(long) override {
+    return record("recover", [] { return false; });
+  }
+  void start() override {
+    record("start", [] { return 0; });
+  }
   int pollDescriptors(pollfd* fds, int space) override {
     EXPECT_GE(space, 1);
     return record("poll", [&] {
@@ -117,7 +120,9 @@ class FakePcm final : public PcmDevice {
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->changed.wait(lock, [&] { return !state_->dropHangs || state_->released; });
   }
-  void close() override { record("close", [] { return 0; }); }
+  void close() override {
+    record("close", [] { return 0; });
+  }
 
  private:
   std::shared_ptr<DeviceState> state_;

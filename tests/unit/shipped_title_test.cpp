@@ -18,7 +18,8 @@ TEST(ShippedTitle, ShowsAllOfItselfOnTheTwentyTwoRowsOfTheTitle) {
     ASSERT_EQ(file.readLine(line), TitleFile::Status::Ok) << "line " << number;
     // Shorter than the row, so no line wraps onto the next.
     EXPECT_LT(line.size(), 80u) << "line " << number;
-    for (const char c : line) EXPECT_TRUE(c >= ' ' && c <= '~') << "line " << number << ": byte " << static_cast<int>(c);
+    for (const char c : line)
+      EXPECT_TRUE(c >= ' ' && c <= '~') << "line " << number << ": byte " << static_cast<int>(c);
   }
   EXPECT_EQ(file.readLine(line), TitleFile::Status::EndOfFile) << "a 23rd line is never shown: " << line;
 }

@@ -1,12 +1,11 @@
 // The standard descriptors made valid at start-up: with any of 0, 1 and 2
 // closed, the next file opened must not land on it.
-#include "console/standard_descriptors.h"
+#include "terminal/standard_descriptors.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // codes) and the keys and terminal actions each gives; then the same bytes
 // through a real ncurses session on each terminal type, read from a pipe, so
 // the bindings and unbindings of the entry show as well.
-#include "console/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -67,6 +67,7 @@ struct DecodeCase {
 
 void PrintTo(const DecodeCase& test, std::ostream* out) { *out << test.name; }
 
+// clang-format off
 const DecodeCase kDecodeCases[] = {
     // The keypad in application mode gives the character on each key.
     {"KeypadEnter", "C.UTF-8", bytes("\033OM"), false, {kEnter}},
@@ -115,6 +116,7 @@ const DecodeCase kDecodeCases[] = {
     {"KeyCodeEndsWhatWasUnfinished", "C.UTF-8", bytes("\033") + std::vector<int>{KEY_UP} + bytes("\xc3") +
      std::vector<int>{KEY_DOWN}, false, {kEsc, key(KeyCode::Up), kRefused, key(KeyCode::Down)}},
 };
+// clang-format on
 
 // Sets the locale's character type for one test and puts the old one back.
 class LocaleScope {
@@ -217,8 +219,8 @@ TEST_P(ThroughNcurses, KeypadF1AndUnknownSequencesDecodeOnEveryTerminalType) {
   ASSERT_TRUE(session.started()) << GetParam();
   // The keypad whatever the entry binds its sequences to (vt100: function keys, xterm: the keypad corners).
   EXPECT_EQ(session.type("\033Op\033Oq\033Or\033Os\033Ot\033Ou\033Ov\033Ow\033Ox\033Oy\033On\033Ok\033Om\033Oj\033Oo"),
-            (std::vector<TerminalInput>{ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'),
-                                        ch('8'), ch('9'), ch('.'), ch('+'), ch('-'), ch('*'), ch('/')}));
+            (std::vector<TerminalInput>{ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'), ch('8'),
+                                        ch('9'), ch('.'), ch('+'), ch('-'), ch('*'), ch('/')}));
   EXPECT_EQ(session.type("\033OM"), std::vector<TerminalInput>{kEnter});
   EXPECT_EQ(session.type("\033[11~\033[1;2P"), (std::vector<TerminalInput>{kF1, kF1}));
   EXPECT_EQ(session.type("a\033[99~b"), (std::vector<TerminalInput>{ch('a'), kUnknown, ch('b')}));

@@ -22,9 +22,8 @@ TEST(Text, FindText) {
     std::size_t position;
   };
   const Case cases[] = {
-      {"HELLO", "L", 3}, {"HELLO", "LO", 4}, {"HELLO", "H", 1}, {"HELLO", "x", 0},
-      {"HELLO", "l", 0}, {"HELLO", "", 1},   {"", "", 0},        {"", "A", 0},
-      {"AB", "ABC", 0},
+      {"HELLO", "L", 3}, {"HELLO", "LO", 4}, {"HELLO", "H", 1}, {"HELLO", "x", 0}, {"HELLO", "l", 0},
+      {"HELLO", "", 1},  {"", "", 0},        {"", "A", 0},      {"AB", "ABC", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(findText(c.text, c.wanted), c.position) << '"' << c.text << "\" \"" << c.wanted << '"';
@@ -49,7 +48,7 @@ TEST(Text, OverwriteKeepsTheLength) {
     const char* result;
   };
   const Case cases[] = {
-      {"-----", 2, 1, "A", "-A---"},     // one character
+      {"-----", 2, 1, "A", "-A---"},       // one character
       {"-----", 2, 3, "ABCDEF", "-ABC-"},  // count limits
       {"-----", 4, 9, "ABCDEF", "---AB"},  // the target's end limits
       {"-----", 1, 9, "AB", "AB---"},      // the source limits

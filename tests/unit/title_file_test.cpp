@@ -4,10 +4,8 @@
 // a read stopped between blocks.
 #include "console/title_file.h"
 
-#include "console/screen.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
+#include "support/temp_dir.h"
+
 namespace hv {
 namespace {
 
@@ -24,15 +25,10 @@ constexpr std::size_t kBlock = TitleFile::kBlockSize;
 
 class TitleFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/hv-title-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
   void TearDown() override {
+    // A folder a test locked must open again for the folder's removal.
     std::error_code ignored;
     std::filesystem::permissions(folder_ + "/locked", std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // Writes `bytes` to a file in the folder and returns its path.
@@ -57,7 +53,8 @@ class TitleFileTest : public ::testing::Test {
     return lines;
   }
 
-  std::string folder_;
+  test::TempDir dir_{"hv-title"};
+  const std::string folder_ = dir_.path().string();
 };
 
 using Lines = std::vector<std::string>;
@@ -75,13 +72,13 @@ TEST_F(TitleFileTest, LineRules) {
       {"a\rb", {"a", "b"}},
       {"\r\n\r\n", {"", ""}},
       {"a\r\r\nb", {"a", "", "b"}},
-      {"a\nb\r", {"a\nb"}},                 // a lone line feed stays
-      {"a\n\rb\rc", {"a\n\rb", "c"}},       // so does a carriage return right after it
-      {"a\n\r\nb\r", {"a\n\r\nb"}},         // that carriage return takes no line feed either
+      {"a\nb\r", {"a\nb"}},            // a lone line feed stays
+      {"a\n\rb\rc", {"a\n\rb", "c"}},  // so does a carriage return right after it
+      {"a\n\r\nb\r", {"a\n\r\nb"}},    // that carriage return takes no line feed either
       {"\nx\r\n", {"\nx"}},
-      {"a\0b\r\0\nc"s, {"ab", "c"}},        // zero bytes are dropped
+      {"a\0b\r\0\nc"s, {"ab", "c"}},  // zero bytes are dropped
       {"\0\0"s, {}},
-      {"a\x1A\rb", {"a\x1A", "b"}},        // 0x1A is a character like any other
+      {"a\x1A\rb", {"a\x1A", "b"}},  // 0x1A is a character like any other
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readAll(c.bytes), c.lines) << testing::PrintToString(c.bytes);

@@ -1,13 +1,14 @@
 // Tests of the choice of the folder to run in: an installation laid out in a
 // temporary folder as the build installs it, and working folders with and
 // without a title file of their own.
-#include "console/title_folder.h"
+#include "terminal/title_folder.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace hv {
 namespace {
@@ -21,17 +22,14 @@ const fs::path kShippedFolder = HIDDENVERSE_INSTALL_DATADIR;
 class TitleFolder : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hiddenverse-install-XXXXXX").string();
-    root = mkdtemp(pattern.data());
     fs::create_directories(root / kProgramFolder);
     fs::create_directories(root / kShippedFolder);
-    exe = root / kProgramFolder / "hiddenverse";
   }
-  void TearDown() override { fs::remove_all(root); }
   void ship() { std::ofstream(root / kShippedFolder / "HMX.TXT") << "TITLE\r\n"; }
 
-  fs::path root;
-  fs::path exe;
+  test::TempDir prefix_{"hv-install"};
+  const fs::path root = prefix_.path();
+  const fs::path exe = root / kProgramFolder / "hiddenverse";
 };
 
 TEST_F(TitleFolder, AFolderWithoutATitleFileGoesToTheShippedOne) {

@@ -50,6 +50,7 @@ TEST(ValueRules, NumberAnswers) {
   const auto ok = AnswerProblem::None;
   const auto redo = AnswerProblem::Redo;
   const auto overflow = AnswerProblem::Overflow;
+  // clang-format off
   const Case cases[] = {
       {"", ok, 0},          {"   ", ok, 0},         {"2", ok, 2},          {"+1", ok, 1},
       {"1.0", ok, 1},       {"01", ok, 1},         {" 3  ", ok, 3},       {"-3.5", ok, -3.5f},
@@ -64,6 +65,7 @@ TEST(ValueRules, NumberAnswers) {
       {"0.0000000000000000000000000000000000000000000001e46", ok, 1},
       {"0.000e999999999999", ok, 0}, {"1e-999999999999", ok, 0}, {"1e999999999999", overflow, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     NumberValue value = extractNumberValue(c.answer);
     EXPECT_EQ(value.problem, c.problem) << '[' << c.answer << ']';

@@ -15,9 +15,9 @@
 #include <thread>
 #include <utility>
 
+#include "console/audio_output.h"
 #include "console/clock.h"
-#include "console/pcm_device.h"
-#include "console/sound.h"
+#include "terminal/pcm_device.h"
 
 namespace hv {
 

@@ -14,7 +14,7 @@ namespace hv {
 // SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the
 // real-time signals) once for the run, and creates the self-pipe if it is
 // not there yet. Returns 0, or the errno of the failure to create the pipe
-// (too many open files).
+// (too many open files). main calls it once, before anything else is set up.
 int installSignalHandlers();
 
 // Records a signal as the handler does (the terminal records a hang-up this way too).
@@ -22,9 +22,6 @@ void recordSignal(int signalNumber);
 
 // The first recorded signal, or 0.
 int pendingSignal();
-
-// Forgets a recorded signal (for tests).
-void clearPendingSignal();
 
 // The read end of the self-pipe that a recorded signal makes readable, or -1.
 int signalWakeFd();

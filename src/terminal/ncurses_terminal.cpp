@@ -4,7 +4,7 @@
 // wgetch gives and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
 // itself, and waits on standard input and the signal self-pipe together
 // (InputWait) until a key, a signal or the deadline.
-#include "console/ncurses_terminal.h"
+#include "terminal/ncurses_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -22,11 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include <ncursesw/curses.h>
-
 #include "console/cp437.h"
-#include "console/signals.h"
-#include "console/terminal_keys.h"
+#include "terminal/signals.h"
+#include "terminal/terminal_keys.h"
+
+#include <ncursesw/curses.h>
 
 // ncurses' own output function, which adds a byte to the session's output
 // buffer (putp goes through stdio instead). The library exports it though
@@ -115,9 +115,7 @@ struct NcursesTerminal::Session {
   SCREEN* screen = nullptr;
 };
 
-NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
-  // ncurses takes SIGINT and SIGTERM only where nobody has; ours come first.
-  if (const int error = installSignalHandlers(); error != 0) throw TerminalUnavailable(std::strerror(error));
+NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique<Session>()), clock_(clock) {
   use_extended_names(TRUE);
   saveTerminalModes();
   session_->screen = newterm(nullptr, stdout, stdin);
@@ -128,9 +126,7 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
     if (probe < 0 && (errno == EMFILE || errno == ENFILE)) throw TerminalUnavailable(std::strerror(errno));
     if (probe >= 0) close(probe);
     const char* type = std::getenv("TERM");
-    if (type == nullptr || *type == '\0') {
-      throw TerminalUnavailable("no terminal type: TERM is not set");
-    }
+    if (type == nullptr || *type == '\0') throw TerminalUnavailable("no terminal type: TERM is not set");
     throw TerminalUnavailable(std::string("unknown terminal type '") + type + "'");
   }
   set_term(session_->screen);
@@ -186,11 +182,7 @@ NcursesTerminal::NcursesTerminal() : session_(std::make_unique<Session>()) {
   if (devNull >= 0) close(devNull);
 }
 
-NcursesTerminal::~NcursesTerminal() { finish(); }
-
-void NcursesTerminal::finish() {
-  if (finished_) return;
-  finished_ = true;
+NcursesTerminal::~NcursesTerminal() {
   disarmCrashRestore();
   curs_set(1);
   leaveSession();
@@ -200,9 +192,7 @@ void NcursesTerminal::finish() {
   if (savedStderr_ >= 0) {
     dup2(savedStderr_, STDERR_FILENO);
     close(savedStderr_);
-    savedStderr_ = -1;
   }
-  inputWait_.reset();
 }
 
 void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
@@ -227,8 +217,8 @@ void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
 }
 
 void NcursesTerminal::drawSizeNotice() {
-  const std::string notice = "Hidden Verse needs a terminal of 80x25; this one is " +
-                             std::to_string(columns_) + "x" + std::to_string(lines_) +
+  const std::string notice = "Hidden Verse needs a terminal of 80x25; this one is " + std::to_string(columns_) + "x" +
+                             std::to_string(lines_) +
                              ". Please enlarge it. F1 quits (at a prompt, once the answer is entered);"
                              " Ctrl-C ends the game at once.";
   werase(stdscr);
@@ -250,23 +240,21 @@ void NcursesTerminal::drawSizeNotice() {
 }
 
 void NcursesTerminal::present(const Screen& screen) {
-  if (finished_) return;
+  draw(screen);
   lastScreen_ = screen;
-  havePresented_ = true;
+}
+
+void NcursesTerminal::draw(const Screen& screen) {
   if (!textScreenAvailable()) {
     drawSizeNotice();
     return;
   }
-  const bool whole = fullRedraw_ || noticeShown_;
+  const bool whole = fullRedraw_ || noticeShown_ || !lastScreen_;
   if (whole) werase(stdscr);
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= Screen::kColumns; ++column) {
       const std::uint8_t byte = screen.cell(row, column);
-      auto& shadow = shadow_[(row - 1) * Screen::kColumns + (column - 1)];
-      if (whole || shadow != byte) {
-        drawCell(row - 1, column - 1, byte);
-        shadow = byte;
-      }
+      if (whole || lastScreen_->cell(row, column) != byte) drawCell(row - 1, column - 1, byte);
     }
   }
   fullRedraw_ = false;
@@ -289,9 +277,8 @@ void NcursesTerminal::present(const Screen& screen) {
 
 void NcursesTerminal::redrawAll() {
   fullRedraw_ = true;
-  if (havePresented_) {
-    const Screen last = lastScreen_;
-    present(last);
+  if (lastScreen_) {
+    draw(*lastScreen_);
   } else {
     werase(stdscr);
     wnoutrefresh(stdscr);
@@ -354,14 +341,15 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
   inputs.clear();
 }
 
-bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
+bool NcursesTerminal::drainKeys(std::vector<Key>& keys) {
   prepareKeys();
   std::vector<TerminalInput> inputs;
+  bool gotAny = false;
   bool polledReady = false;
   for (;;) {
     const int input = wgetch(stdscr);
     if (input == ERR) {
-      if (!decoder_.pending()) return true;
+      if (!decoder_.pending()) return gotAny;
       // The rest of an escape sequence or of a character may still be on its
       // way; input that polls ready yet gives nothing (a hang-up) ends the wait.
       if (!polledReady && moreInputWithin(get_escdelay())) {
@@ -370,7 +358,7 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
       }
       decoder_.expire(inputs);
       take(inputs, keys);
-      return true;
+      return gotAny;
     }
     polledReady = false;
     gotAny = true;
@@ -386,21 +374,14 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys, bool& gotAny) {
 }
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
-  if (finished_) return;
-  const InputWait::Outcome outcome = inputWait_->wait(deadline, [&] {
-    bool gotAny = false;
-    drainKeys(keys, gotAny);
-    return gotAny;
-  });
+  const InputWait::Outcome outcome = inputWait_->wait(deadline, [&] { return drainKeys(keys); });
   if (outcome == InputWait::Outcome::HungUp) recordSignal(SIGHUP);
 }
 
-void NcursesTerminal::bell() {
-  if (!finished_) beep();
-}
+void NcursesTerminal::bell() { beep(); }
 
-bool NcursesTerminal::textScreenAvailable() const {
-  return lines_ >= Screen::kRows && columns_ >= Screen::kColumns;
-}
+int NcursesTerminal::recordedSignal() const { return pendingSignal(); }
+
+bool NcursesTerminal::textScreenAvailable() const { return lines_ >= Screen::kRows && columns_ >= Screen::kColumns; }
 
 }  // namespace hv

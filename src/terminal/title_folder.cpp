@@ -1,7 +1,7 @@
 // The choice of the folder to run in. The shipped title file lies in the data
 // folder of the installation, found relative to the program itself, so a copy
 // installed under any prefix finds its own.
-#include "console/title_folder.h"
+#include "terminal/title_folder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +32,8 @@ TitleSearch searchTitleFolder(const std::filesystem::path& cwd, const std::files
   return search;
 }
 
-std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
+std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd,
+                                                    const std::filesystem::path& exe) {
   return searchTitleFolder(cwd, exe).folder;
 }
 

@@ -1,6 +1,6 @@
 // The standard descriptors: each closed one is opened on /dev/null, in
 // order, so open() hands out exactly that number.
-#include "console/standard_descriptors.h"
+#include "terminal/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

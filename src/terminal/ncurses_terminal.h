@@ -1,12 +1,12 @@
 // The program's terminal: an ncursesw session that shows the 80x25 screen
 // model in the top-left corner of the real terminal, reads keys with wgetch
-// and decodes them into Key values (console/terminal_keys), and waits on
+// and decodes them into Key values (terminal/terminal_keys), and waits on
 // standard input and the signal self-pipe together. Only this back end and
 // the key decoding include the curses headers.
 //
-// The constructor starts the session (install the signal handlers first, so
-// that ncurses leaves SIGINT and SIGTERM to them); finish() hands the terminal
-// back to the system and is safe to call more than once.
+// The constructor starts the session (the signal handlers must be installed
+// first, so that ncurses leaves SIGINT and SIGTERM to them); the destructor
+// hands the terminal back to the system.
 #pragma once
 
 #include <array>
@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "console/input_wait.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "console/terminal_keys.h"
+#include "terminal/input_wait.h"
+#include "terminal/terminal_keys.h"
 
 namespace hv {
 
@@ -35,25 +35,30 @@ class TerminalUnavailable : public std::runtime_error {
 
 class NcursesTerminal final : public Terminal {
  public:
-  // Starts the curses session on standard input and output; throws
-  // TerminalUnavailable when the terminal type cannot show the game or the
-  // process has no file descriptor to spare.
-  NcursesTerminal();
+  // Starts the curses session on standard input and output, its waits kept
+  // by `clock`, which must be the steady clock (the deadline timer counts
+  // CLOCK_MONOTONIC); throws TerminalUnavailable when the terminal type
+  // cannot show the game or the process has no file descriptor to spare.
+  explicit NcursesTerminal(const Clock& clock);
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+  // Shows the cursor, ends the session and restores standard error.
   ~NcursesTerminal() override;
-
-  // Shows the cursor, ends the session and restores standard error; idempotent.
-  void finish();
 
   void present(const Screen& screen) override;
   void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) override;
   void bell() override;
   bool textScreenAvailable() const override;
+  // The process's signal record (terminal/signals), where a hang-up is recorded too.
+  int recordedSignal() const override;
 
  private:
   struct Session;
 
+  // Draws the model: the size notice where the terminal is too small, else
+  // the cells that differ from the last screen presented (every cell after a
+  // clear or the notice), then the cursor.
+  void draw(const Screen& screen);
   // Draws the last screen again in full, after a resize.
   void redrawAll();
   // Draws the notice that the terminal is too small.
@@ -71,14 +76,14 @@ class NcursesTerminal final : public Terminal {
   // Turns keypad mode on and binds the extra key sequences, once, before the first key read.
   void prepareKeys();
   // Reads every key ncurses can give without waiting (and the rest of a key
-  // that has begun, within the escape delay); false once the terminal is gone.
-  bool drainKeys(std::vector<Key>& keys, bool& gotAny);
+  // that has begun, within the escape delay); whether anything was read.
+  bool drainKeys(std::vector<Key>& keys);
 
   std::unique_ptr<Session> session_;
-  SteadyClock clock_;
-  Screen lastScreen_;
-  bool havePresented_ = false;
-  std::array<std::uint8_t, Screen::kRows * Screen::kColumns> shadow_{};
+  const Clock& clock_;
+  // The last screen presented: what stdscr shows, unless the notice or a
+  // clear since then calls for every cell again. None before the first.
+  std::optional<Screen> lastScreen_;
   bool fullRedraw_ = true;
   bool noticeShown_ = false;
   int lines_ = 0;
@@ -89,7 +94,6 @@ class NcursesTerminal final : public Terminal {
   KeyDecoder decoder_;
   int savedStderr_ = -1;
   std::optional<InputWait> inputWait_;  // on standard input and the signal self-pipe
-  bool finished_ = false;
   bool keysPrepared_ = false;
 };
 

@@ -8,7 +8,7 @@
 // - the input readable with no byte waiting is its end (a terminal that hung
 //   up), and so is an input that twice in a row polls readable yet gives
 //   nothing where the number of waiting bytes cannot be asked.
-#include "console/input_wait.h"
+#include "terminal/input_wait.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -20,7 +20,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 namespace hv {
 
@@ -33,7 +33,9 @@ constexpr int kEmptyReadsForHangUp = 2;
 }  // namespace
 
 InputWait::InputWait(int inputFd, int wakeFd, const Clock& clock)
-    : inputFd_(inputFd), wakeFd_(wakeFd), clock_(clock),
+    : inputFd_(inputFd),
+      wakeFd_(wakeFd),
+      clock_(clock),
       timerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
 InputWait::~InputWait() {
@@ -97,9 +99,10 @@ InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::func
 bool InputWait::armTimer(Time deadline) {
   if (timerFd_ < 0) return false;
   // The deadline is an absolute time of the timer's clock, CLOCK_MONOTONIC.
+  const Duration sinceEpoch = deadline.time_since_epoch();
   itimerspec when{};
-  when.it_value.tv_sec = static_cast<time_t>(deadline.count() / 1'000'000'000);
-  when.it_value.tv_nsec = static_cast<long>(deadline.count() % 1'000'000'000);
+  when.it_value.tv_sec = static_cast<time_t>(sinceEpoch.count() / 1'000'000'000);
+  when.it_value.tv_nsec = static_cast<long>(sinceEpoch.count() % 1'000'000'000);
   return timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
 }
 

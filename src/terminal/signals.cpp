@@ -4,7 +4,7 @@
 // store the number and write one byte, both async-signal-safe, and leaves
 // errno as it found it. The crash handler uses only data set up before any
 // thread starts, so it is safe in whichever thread the crash happens.
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 #include <fcntl.h>
 #include <termios.h>
@@ -21,7 +21,7 @@ namespace hv {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGPIPE,
                                   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free atomic");
@@ -145,15 +145,6 @@ void disarmCrashRestore() { crashRestoreArmed = 0; }
 void recordSignal(int signalNumber) { storeAndWake(signalNumber); }
 
 int pendingSignal() { return recordedSignal.load(); }
-
-void clearPendingSignal() {
-  recordedSignal = 0;
-  const int fd = wakeReadFd.load();
-  if (fd < 0) return;
-  char buffer[64];
-  while (read(fd, buffer, sizeof buffer) > 0) {
-  }
-}
 
 int signalWakeFd() { return wakeReadFd.load(); }
 

@@ -11,7 +11,7 @@
 // giving room, is closed for the rest of the run: the thread then ends and
 // the output stays silent, so nothing spins and nothing wakes for the game's
 // sounds any more.
-#include "console/pcm_output.h"
+#include "terminal/pcm_output.h"
 
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -27,7 +27,7 @@
 #include <optional>
 #include <system_error>
 
-#include "console/signals.h"
+#include "terminal/signals.h"
 
 namespace hv {
 
@@ -35,10 +35,12 @@ namespace {
 
 constexpr unsigned kRate = 48000;
 constexpr unsigned kBufferMicroseconds = 250000;
-constexpr std::size_t kChunkFrames = kRate / 10;              // 100 ms
-constexpr std::uint32_t kFramesPerUnit = kRate / 400;         // one music unit, 2.5 ms
-constexpr std::int16_t kAmplitude = 9830;                     // 30 % of full scale
-constexpr std::uint32_t kRampFrames = 24;                     // 0.5 ms in and out, against clicks
+constexpr std::size_t kChunkFrames = kRate / 10;  // 100 ms
+// The frames of one music unit: 120, which the unit of 2.5 ms gives exactly at this rate.
+constexpr auto kFramesPerUnit = static_cast<std::uint32_t>(kMusicUnit * kRate / std::chrono::seconds(1));
+static_assert(kMusicUnit * kRate % std::chrono::seconds(1) == Duration::zero(), "a whole number of frames per unit");
+constexpr std::int16_t kAmplitude = 9830;                      // 30 % of full scale
+constexpr std::uint32_t kRampFrames = 24;                      // 0.5 ms in and out, against clicks
 constexpr Duration kShortGap = std::chrono::milliseconds(40);  // gaps up to this are written as silence
 // How many wake-ups in a row may give the writer no room, or room that a
 // write then does not take, before the device counts as gone.
@@ -52,13 +54,11 @@ std::int16_t toneSample(std::uint64_t frame, std::uint64_t frames, int frequency
   const std::uint64_t halfPeriods = frame * 2 * static_cast<std::uint64_t>(frequencyHz) / kRate;
   const std::uint64_t edge = std::min(frame, frames - 1 - frame);
   std::int32_t level = kAmplitude;
-  if (edge < kRampFrames) {
-    level = static_cast<std::int32_t>(kAmplitude * (edge + 1) / (kRampFrames + 1));
-  }
+  if (edge < kRampFrames) level = static_cast<std::int32_t>(kAmplitude * (edge + 1) / (kRampFrames + 1));
   return static_cast<std::int16_t>(halfPeriods % 2 == 0 ? level : -level);
 }
 
-// The device as the renderer uses it: opened on demand; after a failure it
+// The device as the sample writer uses it: opened on demand; after a failure it
 // stays closed for the run.
 class Pcm {
  public:
@@ -164,27 +164,23 @@ class Pcm {
   bool failed_ = false;
 };
 
-// Renders elements into the device and remembers where the written stream ends on the schedule.
-class Renderer {
+// Writes the elements into the device as one stream of samples, a square
+// wave for a tone and zeros for a silence, and remembers where the written
+// stream ends on the schedule.
+class SampleWriter {
  public:
-  Renderer(PcmDevice& device, int wakeFd) : pcm_(device, wakeFd) {}
+  SampleWriter(PcmDevice& device, int wakeFd) : pcm_(device, wakeFd) {}
 
   // Writes one element (after a short gap's silence); stops early when `cut` says so.
   template <typename Cut>
-  void render(const SoundElement& element, Time start, Cut cut) {
-    if (!pcm_.open()) {
-      return;
-    }
+  void write(const SoundElement& element, Time start, Cut cut) {
+    if (!pcm_.open()) return;
     if (writtenEnd_ && start > *writtenEnd_ && start - *writtenEnd_ <= kShortGap) {
       const auto gapFrames = static_cast<std::uint64_t>((start - *writtenEnd_).count()) * kRate / 1'000'000'000;
-      if (!writeFrames(SoundElement{0, 0}, gapFrames, cut)) {
-        return;
-      }
+      if (!writeFrames(SoundElement{0, 0}, gapFrames, cut)) return;
     }
     const std::uint64_t frames = std::uint64_t{element.units} * kFramesPerUnit;
-    if (!writeFrames(element, frames, cut)) {
-      return;
-    }
+    if (!writeFrames(element, frames, cut)) return;
     writtenEnd_ = std::max(start, writtenEnd_.value_or(start)) + element.units * kMusicUnit;
   }
 
@@ -205,9 +201,7 @@ class Renderer {
   template <typename Cut>
   bool writeFrames(const SoundElement& element, std::uint64_t frames, Cut cut) {
     for (std::uint64_t done = 0; done < frames;) {
-      if (cut()) {
-        return false;
-      }
+      if (cut()) return false;
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkFrames, frames - done));
       for (std::size_t i = 0; i < n; ++i) {
         buffer_[i] = element.frequencyHz == 0 ? 0 : toneSample(done + i, frames, element.frequencyHz);
@@ -249,24 +243,24 @@ struct PcmOutput::Shared {
     [[maybe_unused]] const ssize_t put = write(wakeFd, &one, sizeof one);
   }
 
-  // The audio thread: takes elements in order and renders them until stopped.
+  // The audio thread: takes elements in order and writes them until stopped.
   void run();
 
   const std::unique_ptr<PcmDevice> device;
   const Timing timing;
   const int wakeFd;  // an eventfd: written by cut-offs and the stop
   std::mutex mutex;
-  std::condition_variable wake;      // elements, cut-offs and the stop, for the thread
-  std::condition_variable finished;  // the thread's end, for stop()
-  std::deque<Pending> pending;       // guarded by mutex
-  bool done = false;                 // guarded by mutex: the thread has ended
+  std::condition_variable wake;        // elements, cut-offs and the stop, for the thread
+  std::condition_variable finished;    // the thread's end, for stop()
+  std::deque<Pending> pending;         // guarded by mutex
+  bool done = false;                   // guarded by mutex: the thread has ended
   std::atomic<std::uint64_t> cuts{0};  // cut-offs requested so far (changed under mutex)
   std::atomic<bool> stopping{false};
-  std::atomic<bool> silent{false};   // silent for the run: nothing is handed over any more
+  std::atomic<bool> silent{false};  // silent for the run: nothing is handed over any more
 };
 
 void PcmOutput::Shared::run() {
-  Renderer renderer(*device, wakeFd);
+  SampleWriter writer(*device, wakeFd);
   std::uint64_t seenCuts = 0;
   const auto interrupted = [&] { return stopping.load() || cuts.load() != seenCuts; };
   const auto hasWork = [&] { return interrupted() || !pending.empty(); };
@@ -276,16 +270,16 @@ void PcmOutput::Shared::run() {
     if (cuts != seenCuts) {
       seenCuts = cuts;
       lock.unlock();
-      renderer.close();
+      writer.close();
       lock.lock();
       continue;
     }
     if (pending.empty()) {
-      if (renderer.isOpen()) {
+      if (writer.isOpen()) {
         // After the last element the device plays out; a few idle seconds later it is closed.
         if (!wake.wait_for(lock, timing.idleClose, hasWork)) {
           lock.unlock();
-          renderer.close();
+          writer.close();
           lock.lock();
         }
       } else {
@@ -296,9 +290,9 @@ void PcmOutput::Shared::run() {
     const Pending next = pending.front();
     pending.pop_front();
     lock.unlock();
-    renderer.render(next.element, next.start, interrupted);
+    writer.write(next.element, next.start, interrupted);
     lock.lock();
-    if (renderer.failed()) {
+    if (writer.failed()) {
       // No device for the rest of the run: the thread's work is over.
       silent = true;
       pending.clear();
@@ -306,12 +300,12 @@ void PcmOutput::Shared::run() {
     }
     if (pending.empty() && !interrupted()) {
       lock.unlock();
-      renderer.flush();
+      writer.flush();
       lock.lock();
     }
   }
   lock.unlock();
-  renderer.close();
+  writer.close();
   lock.lock();
   done = true;
   lock.unlock();

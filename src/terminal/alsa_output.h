@@ -7,7 +7,7 @@
 
 #ifdef HIDDENVERSE_HAVE_ALSA
 
-#include "console/pcm_output.h"
+#include "terminal/pcm_output.h"
 
 namespace hv {
 

@@ -2,7 +2,7 @@
 // functions looked up by name, and each PcmDevice call made as the one ALSA
 // call it stands for. Only the declarations of <alsa/asoundlib.h> are used
 // (for the functions' types), so nothing of ALSA is linked.
-#include "console/alsa_output.h"
+#include "terminal/alsa_output.h"
 
 #ifdef HIDDENVERSE_HAVE_ALSA
 
@@ -94,8 +94,9 @@ class AlsaPcm final : public PcmDevice {
       library_.unload();
       return false;
     }
-    if (library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
-                           bufferMicroseconds) < 0) {
+    const int set =
+        library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, bufferMicroseconds);
+    if (set < 0) {
       close();
       return false;
     }

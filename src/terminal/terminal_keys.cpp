@@ -8,16 +8,16 @@
 // 0x40-0x7E, or ESC O and one byte. This is the one place where the game
 // reads escape sequences itself: terminfo cannot describe keys its entry
 // lacks, and the keypad's sequences mean the same on every terminal.
-#include "console/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <optional>
 
-#include <ncursesw/curses.h>
-
 #include "console/cp437.h"
+
+#include <ncursesw/curses.h>
 
 namespace hv {
 
@@ -52,8 +52,10 @@ constexpr std::optional<Key> decodeCursesKey(int code) {
     case KEY_UP: return Key::of(KeyCode::Up);
     case KEY_DOWN: return Key::of(KeyCode::Down);
     // PuTTY and the Linux console send Home and End as the Find and Select keys.
-    case KEY_HOME: case KEY_FIND: return Key::of(KeyCode::Home);
-    case KEY_END: case KEY_SELECT: return Key::of(KeyCode::End);
+    case KEY_HOME:
+    case KEY_FIND: return Key::of(KeyCode::Home);
+    case KEY_END:
+    case KEY_SELECT: return Key::of(KeyCode::End);
     case KEY_IC: return Key::of(KeyCode::Insert);
     case KEY_DC: return Key::of(KeyCode::Delete);
     case KEY_PPAGE: return Key::of(KeyCode::PageUp);
@@ -67,10 +69,12 @@ constexpr std::optional<Key> decodeCursesKey(int code) {
 // The key of a typed character (a code point).
 Key decodeCharacter(wint_t c) {
   switch (c) {
-    case 13: case 10: return Key::of(KeyCode::Enter);
+    case 13:
+    case 10: return Key::of(KeyCode::Enter);
     case 9: return Key::of(KeyCode::Tab);
     case 27: return Key::of(KeyCode::Escape);
-    case 8: case 127: return Key::of(KeyCode::Backspace);
+    case 8:
+    case 127: return Key::of(KeyCode::Backspace);
     case 3: return Key::of(KeyCode::Break);
     default: break;
   }
@@ -189,9 +193,7 @@ Key decodeEscapeSequence(const std::string& sequence) {
   const std::string first = parameters.substr(0, parameters.find(';'));
   // F1 as PuTTY and rxvt send it (ESC [ 11 ~), also with a modifier (ESC [ 11 ; 2 ~)
   // and with rxvt's Ctrl, Shift and Ctrl-Shift finals.
-  if (first == "11" && (final == '~' || final == '^' || final == '$' || final == '@')) {
-    return Key::of(KeyCode::F1);
-  }
+  if (first == "11" && (final == '~' || final == '^' || final == '$' || final == '@')) return Key::of(KeyCode::F1);
   // xterm's F1 with Shift, Alt or Ctrl (ESC [ 1 ; 2 P to ESC [ 1 ; 8 P), where the entry lacks them.
   if (first == "1" && final == 'P' && parameters.size() > 1) return Key::of(KeyCode::F1);
   return kUnknown;
