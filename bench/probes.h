@@ -38,7 +38,7 @@ struct Activity {
   std::uint64_t wakeups = 0;  // context switches; a thread that ended counts one
   double cpuMs = 0;
   std::map<std::string, std::uint64_t> wakeupsByThread;  // "name/tid"
-  double wakeupsPerSecond() const { return seconds > 0 ? wakeups / seconds : 0; }
+  double wakeupsPerSecond() const { return seconds > 0 ? static_cast<double>(wakeups) / seconds : 0; }
   double cpuPercent() const { return seconds > 0 ? cpuMs / (seconds * 10.0) : 0; }
   double cpuMsPerSecond() const { return seconds > 0 ? cpuMs / seconds : 0; }
 };

@@ -98,7 +98,7 @@ void Screen::setInsertCursor(bool insert) {
 
 // The 80 bytes of a row.
 std::string Screen::rowText(int row) const {
-  auto start = cells_.begin() + index(row, 1);
+  const std::uint8_t* start = cells_.data() + index(row, 1);
   return std::string(start, start + kColumns);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,7 +51,9 @@ class Screen {
   std::uint64_t version() const { return version_; }
 
  private:
-  static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  static std::size_t index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
 
   std::array<std::uint8_t, kRows * kColumns> cells_{};
   int row_ = 1;

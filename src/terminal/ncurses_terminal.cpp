@@ -165,7 +165,7 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
 
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < glyphFits_.size(); ++b) {
     glyphFits_[b] = utf8_ && wcwidth(static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(b)))) == 1;
   }
   armCrashRestore(resetSequence().c_str());

@@ -135,7 +135,7 @@ void armCrashRestore(const char* resetSequence) {
   struct sigaction action {};
   action.sa_handler = onCrashSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   for (const int signalNumber : kCrashSignals) sigaction(signalNumber, &action, nullptr);
   crashRestoreArmed = 1;
 }

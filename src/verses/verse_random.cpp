@@ -17,7 +17,7 @@ double SystemTimeOfDay::secondsSinceMidnight() const {
   tm local{};
   localtime_r(&now.tv_sec, &local);
   const long hundredths = now.tv_nsec / 10'000'000;
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + hundredths / 100.0;
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(hundredths) / 100.0;
 }
 
 void VerseRandom::randomSeedFromClock() {

@@ -117,7 +117,7 @@ void splitTones(const Wave& wave, std::size_t from, std::size_t to, double level
     if (g.last - g.first >= 2) steady.push_back(g);
   }
   if (steady.empty()) {
-    out.push_back({from * msPerSample, (to - from) * msPerSample, -1.0});
+    out.push_back({static_cast<double>(from) * msPerSample, static_cast<double>(to - from) * msPerSample, -1.0});
     return;
   }
   double start = static_cast<double>(from);
@@ -221,7 +221,7 @@ std::vector<Segment> segments(const Wave& wave, const AnalysisOptions& options) 
   for (const std::int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
   const double msPerSample = 1000.0 / wave.rate;
   if (peak == 0) {
-    out.push_back({0, s.size() * msPerSample, 0});
+    out.push_back({0, static_cast<double>(s.size()) * msPerSample, 0});
     return out;
   }
   const double level = options.silenceLevel * peak;
@@ -237,7 +237,7 @@ std::vector<Segment> segments(const Wave& wave, const AnalysisOptions& options) 
     while (j < s.size() && std::abs(static_cast<int>(s[j])) <= level) ++j;
     if (j - i >= minRun || i == 0 || j == s.size()) {
       if (i > soundFrom) splitTones(wave, soundFrom, i, level, out);
-      out.push_back({i * msPerSample, (j - i) * msPerSample, 0});
+      out.push_back({static_cast<double>(i) * msPerSample, static_cast<double>(j - i) * msPerSample, 0});
       soundFrom = j;
     }
     i = j;

@@ -16,7 +16,7 @@ struct Wave {
   int rate = 48000;
   std::vector<std::int16_t> samples;
 
-  double milliseconds() const { return rate > 0 ? samples.size() * 1000.0 / rate : 0.0; }
+  double milliseconds() const { return rate > 0 ? static_cast<double>(samples.size()) * 1000.0 / rate : 0.0; }
 };
 
 // Reads a PCM WAV file of 8, 16, 24 or 32-bit integer samples. Sizes of 0 in

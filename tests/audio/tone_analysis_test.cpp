@@ -29,7 +29,8 @@ Wave render(const std::vector<Expected>& parts, int fade = 0, int rate = 48000) 
       const auto halfPeriods = static_cast<std::uint64_t>(static_cast<double>(i) * 2 * part.frequencyHz / rate);
       const std::size_t edge = std::min(i, frames - 1 - i);
       int level = 9830;
-      if (edge < static_cast<std::size_t>(fade)) level = static_cast<int>(9830 * (edge + 1) / (fade + 1));
+      if (edge < static_cast<std::size_t>(fade))
+        level = static_cast<int>(9830 * (edge + 1) / static_cast<std::size_t>(fade + 1));
       wave.samples.push_back(static_cast<std::int16_t>(halfPeriods % 2 == 0 ? level : -level));
     }
   }

@@ -56,7 +56,8 @@ TEST(VerseCatalogue, KeepsItsUnusualEntriesVerbatim) {
   EXPECT_EQ(verseCatalogue[24].reference, "2 Thessalonians 2:14");
   EXPECT_EQ(verseCatalogue[99].reference, "1 Timothy 4:8");
   // Three references are shared by two entries holding different parts of one verse.
-  for (const auto& [a, b] : {std::pair{18, 19}, std::pair{31, 32}, std::pair{52, 53}}) {
+  using Entries = std::pair<std::size_t, std::size_t>;
+  for (const auto& [a, b] : {Entries{18, 19}, Entries{31, 32}, Entries{52, 53}}) {
     EXPECT_EQ(verseCatalogue[a - 1].reference, verseCatalogue[b - 1].reference);
     EXPECT_NE(verseCatalogue[a - 1].line1, verseCatalogue[b - 1].line1);
   }
