@@ -18,7 +18,6 @@ constexpr std::uint8_t kBlank = 32;
 // Starts with a blank screen and the cursor at row 1, column 1.
 Screen::Screen() { cells_.fill(kBlank); }
 
-// Blanks all 25 rows and puts the cursor at row 1, column 1.
 void Screen::clear() {
   cells_.fill(kBlank);
   row_ = 1;
@@ -65,7 +64,6 @@ void Screen::lineEnd() {
   ++version_;
 }
 
-// Moves rows 2 to 24 up to rows 1 to 23 and blanks row 24; row 25 stays.
 void Screen::scrollUp() {
   auto first = cells_.begin();
   auto scrollEnd = first + kScrollRows * kColumns;

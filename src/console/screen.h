@@ -33,7 +33,7 @@ class Screen {
   void writeCharacter(std::uint8_t c);
   // Moves to column 1 of the next row, scrolling rows 1 to 24 on rows 24 and 25.
   void lineEnd();
-  // Moves rows 2 to 24 up to rows 1 to 23 and blanks row 24.
+  // Moves rows 2 to 24 up to rows 1 to 23 and blanks row 24; row 25 stays.
   void scrollUp();
 
   std::uint8_t cell(int row, int column) const { return cells_[index(row, column)]; }

@@ -31,7 +31,6 @@ std::size_t findText(std::string_view text, std::string_view wanted) {
   return found == std::string_view::npos ? 0 : found + 1;
 }
 
-// At most `count` characters from `start` on; empty when start lies beyond the end.
 std::string midText(std::string_view text, std::size_t start, std::size_t count) {
   if (start < 1 || start > text.size()) return {};
   return std::string(text.substr(start - 1, count));
