@@ -315,9 +315,8 @@ void PrintTo(const NoRoomCase& test, std::ostream* out) { *out << test.name; }
 class NoRoomForTheSoundPlayer : public WithSoundServer, public ::testing::WithParamInterface<NoRoomCase> {};
 
 TEST_P(NoRoomForTheSoundPlayer, TheGamePlaysInSilenceWithTheSameTiming) {
-  if (kSanitized && !GetParam().limits.empty()) {
-    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  }
+  // The leak checker's tracer at exit is a process of its own, which the fork filter refuses.
+  if (kSanitized) GTEST_SKIP() << "a sanitizer needs more address space, or a process of its own, than the case leaves";
   dir_.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir_.path()};
   options.environment.push_back(server_.alsaConfiguration());
