@@ -189,7 +189,9 @@ struct PuzzleFigures {
   std::optional<double> echoMs;  // median over the keys
   std::optional<double> echoBytesMax;
   std::optional<double> letterTurnBytes;
-  Memory peak;
+  Memory peak;        // the game's own process
+  Memory playerPeak;  // its sound player's process
+  Memory totalPeak;   // both together, at the same moment
   std::vector<std::pair<std::string, std::uint64_t>> largest;
   SoundCheck sound;
   int verse = 0;
@@ -447,6 +449,8 @@ PuzzleFigures playPuzzle(const Paths& paths, const TempDir& dir, const GameModel
   const auto status = session.waitForExit(20s);
   sampler.stop();
   figures.peak = sampler.peak();
+  figures.playerPeak = sampler.childrenPeak();
+  figures.totalPeak = sampler.totalPeak();
   figures.exitStatus = status && status->exited ? status->code : -1;
 
   if (capture != nullptr) {
@@ -931,8 +935,19 @@ int runBenchmark(const Options& options) {
        "the machine's own ALSA configuration, no sound server reachable"});
 
   if (options.sound) {
-    add({"memory, with sound: peak USS (private)", "KiB",
+    add({"memory, with sound: game's peak USS (private)", "KiB",
          collect(sound, [](auto& p) { return static_cast<double>(p.peak.ussKiB); }),
+         collect(clients, [](auto& c) { return static_cast<double>(c.peak.ussKiB); }), "-", std::nullopt, std::nullopt,
+         false, std::nullopt,
+         "the game's process alone (its sound player apart); ALSA pulse plugin to the capture's daemon; floor: "
+         "minimal ALSA client through the same plugin; " +
+             lastLargest(sound)});
+    add({"memory, with sound: sound player's peak USS (private)", "KiB",
+         collect(sound, [](auto& p) { return static_cast<double>(p.playerPeak.ussKiB); }),
+         collect(clients, [](auto& c) { return static_cast<double>(c.peak.ussKiB); }), "-", std::nullopt, std::nullopt,
+         false, std::nullopt, "the child process that plays the sound; floor: minimal ALSA client"});
+    add({"memory, with sound: game + player peak USS (private)", "KiB",
+         collect(sound, [](auto& p) { return static_cast<double>(p.totalPeak.ussKiB); }),
          collect(clients, [](auto& c) { return static_cast<double>(c.peak.ussKiB); }), "<= floor + 768", std::nullopt,
          std::nullopt, false,
          [&]() -> std::optional<bool> {
@@ -940,16 +955,27 @@ int runBenchmark(const Options& options) {
            std::vector<double> floors;
            for (auto& c : clients) floors.push_back(static_cast<double>(c.peak.ussKiB));
            double worst = 0;
-           for (auto& p : sound) worst = std::max(worst, static_cast<double>(p.peak.ussKiB));
+           for (auto& p : sound) worst = std::max(worst, static_cast<double>(p.totalPeak.ussKiB));
            return worst <= median(floors) + 768;
          }(),
-         "ALSA pulse plugin to the capture's daemon; floor: minimal ALSA client through the same plugin; " +
-             lastLargest(sound)});
-    add({"memory, with sound: peak RSS", "KiB",
+         "both processes sampled at the same moment; floor: minimal ALSA client"});
+    add({"memory, with sound: sound player's peak RSS", "KiB",
+         collect(sound, [](auto& p) { return static_cast<double>(p.playerPeak.rssKiB); }),
+         collect(clients, [](auto& c) { return static_cast<double>(c.peak.rssKiB); }), "-", std::nullopt, std::nullopt,
+         false, std::nullopt, "floor: minimal ALSA client"});
+    add({"memory, with sound: sound player's peak PSS", "KiB",
+         collect(sound, [](auto& p) { return static_cast<double>(p.playerPeak.pssKiB); }),
+         collect(clients, [](auto& c) { return static_cast<double>(c.peak.pssKiB); }), "-", std::nullopt, std::nullopt,
+         false, std::nullopt, "floor: minimal ALSA client"});
+    add({"memory, with sound: game + player peak PSS", "KiB",
+         collect(sound, [](auto& p) { return static_cast<double>(p.totalPeak.pssKiB); }),
+         collect(clients, [](auto& c) { return static_cast<double>(c.peak.pssKiB); }), "-", std::nullopt, std::nullopt,
+         false, std::nullopt, "floor: minimal ALSA client"});
+    add({"memory, with sound: game's peak RSS", "KiB",
          collect(sound, [](auto& p) { return static_cast<double>(p.peak.rssKiB); }),
          collect(clients, [](auto& c) { return static_cast<double>(c.peak.rssKiB); }), "-", std::nullopt, std::nullopt,
          false, std::nullopt, "floor: minimal ALSA client"});
-    add({"memory, with sound: peak PSS", "KiB",
+    add({"memory, with sound: game's peak PSS", "KiB",
          collect(sound, [](auto& p) { return static_cast<double>(p.peak.pssKiB); }),
          collect(clients, [](auto& c) { return static_cast<double>(c.peak.pssKiB); }), "-", std::nullopt, std::nullopt,
          false, std::nullopt, "floor: minimal ALSA client"});

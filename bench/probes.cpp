@@ -107,6 +107,23 @@ std::vector<std::pair<std::string, std::uint64_t>> residentByMapping(int pid, st
   return sorted;
 }
 
+std::vector<int> childrenOf(int pid) {
+  std::vector<int> children;
+  std::istringstream list(readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  for (int child = 0; list >> child;) children.push_back(child);
+  return children;
+}
+
+namespace {
+
+void keepPeak(Memory& peak, const Memory& memory) {
+  peak.rssKiB = std::max(peak.rssKiB, memory.rssKiB);
+  peak.pssKiB = std::max(peak.pssKiB, memory.pssKiB);
+  peak.ussKiB = std::max(peak.ussKiB, memory.ussKiB);
+}
+
+}  // namespace
+
 MemorySampler::MemorySampler(int pid, std::chrono::milliseconds period)
     : pid_(pid), period_(period), thread_([this] { run(); }) {}
 
@@ -126,6 +143,16 @@ Memory MemorySampler::peak() {
   return peak_;
 }
 
+Memory MemorySampler::childrenPeak() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return childrenPeak_;
+}
+
+Memory MemorySampler::totalPeak() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return totalPeak_;
+}
+
 int MemorySampler::samples() {
   std::lock_guard<std::mutex> lock(mutex_);
   return samples_;
@@ -137,11 +164,22 @@ void MemorySampler::run() {
     lock.unlock();
     // Nothing while the process is still in its exec, or already gone.
     const auto memory = memoryOf(pid_);
+    Memory children;
+    if (memory) {
+      for (const int child : childrenOf(pid_)) {
+        const auto childMemory = memoryOf(child);
+        if (!childMemory) continue;
+        children.rssKiB += childMemory->rssKiB;
+        children.pssKiB += childMemory->pssKiB;
+        children.ussKiB += childMemory->ussKiB;
+      }
+    }
     lock.lock();
     if (memory) {
-      peak_.rssKiB = std::max(peak_.rssKiB, memory->rssKiB);
-      peak_.pssKiB = std::max(peak_.pssKiB, memory->pssKiB);
-      peak_.ussKiB = std::max(peak_.ussKiB, memory->ussKiB);
+      keepPeak(peak_, *memory);
+      keepPeak(childrenPeak_, children);
+      keepPeak(totalPeak_, Memory{memory->rssKiB + children.rssKiB, memory->pssKiB + children.pssKiB,
+                                  memory->ussKiB + children.ussKiB});
       ++samples_;
     }
     wake_.wait_for(lock, period_, [this] { return stopping_; });

@@ -56,8 +56,12 @@ std::optional<Memory> memoryOf(int pid);
 // The largest resident parts of a process by mapped file, in KiB.
 std::vector<std::pair<std::string, std::uint64_t>> residentByMapping(int pid, std::size_t count = 6);
 
+// The processes a process has started (the game's sound player), as they are now.
+std::vector<int> childrenOf(int pid);
+
 // Samples a process's memory every few milliseconds on a thread of its own
-// until stopped, keeping the peak of each figure.
+// until stopped, keeping the peak of each figure: of the process, of its
+// children together (the game's sound player, whichever runs), and of the sum.
 class MemorySampler {
  public:
   explicit MemorySampler(int pid, std::chrono::milliseconds period = std::chrono::milliseconds(5));
@@ -67,6 +71,8 @@ class MemorySampler {
 
   void stop();
   Memory peak();
+  Memory childrenPeak();
+  Memory totalPeak();
   int samples();
 
  private:
@@ -78,6 +84,8 @@ class MemorySampler {
   std::condition_variable wake_;
   bool stopping_ = false;
   Memory peak_;
+  Memory childrenPeak_;
+  Memory totalPeak_;
   int samples_ = 0;
   std::thread thread_;
 };

@@ -21,13 +21,13 @@
 #include "console/sound.h"
 #include "game/game_state.h"
 #include "terminal/ncurses_terminal.h"
-#include "terminal/pcm_output.h"
 #include "terminal/signals.h"
 #include "terminal/standard_descriptors.h"
 #include "terminal/title_folder.h"
 #include "verses/verse_random.h"
 #if HIDDENVERSE_HAVE_ALSA
 #include "terminal/alsa_output.h"
+#include "terminal/sound_process.h"
 #endif
 
 namespace {
@@ -76,22 +76,24 @@ std::optional<int> handleArguments(int argc, char** argv) {
   return 2;
 }
 
-// The sound output: ALSA where the build has it, silence otherwise.
-std::unique_ptr<hv::AudioOutput> makeAudioOutput() {
+// The sound output: a sound player process playing through ALSA where the
+// build has it, silence otherwise.
+std::unique_ptr<hv::AudioOutput> makeAudioOutput(const hv::Clock& clock) {
 #if HIDDENVERSE_HAVE_ALSA
-  return std::make_unique<hv::AlsaOutput>();
+  return std::make_unique<hv::SoundProcess>(clock, hv::playThroughAlsa);
 #else
+  (void)clock;
   return std::make_unique<hv::SilentOutput>();
 #endif
 }
 
 // Runs the game in the terminal and returns how it ended. The sound is cut
-// and the terminal restored before the audio thread is waited for (a bounded
-// wait), all before this returns.
+// and the terminal restored, and the sound player ended (never waited for),
+// before this returns.
 hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
   hv::ProgramEnd end;
   hv::SteadyClock clock;
-  std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput();
+  std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput(clock);
   hv::NcursesTerminal terminal(clock);
   hv::Console console(terminal, clock);
   console.setFoldersLookedIn(foldersLookedIn);
@@ -132,11 +134,6 @@ int main(int argc, char** argv) {
   try {
     const hv::ProgramEnd end = play(foldersLookedIn);
     if (!end.message.empty()) std::fprintf(stderr, "hiddenverse: %s\n", end.message.c_str());
-    // An audio thread stuck in the sound library must not meet its exit handlers.
-    if (hv::audioThreadLeftBehind()) {
-      std::fflush(nullptr);
-      std::_Exit(end.status);
-    }
     return end.status;
   } catch (const hv::TerminalUnavailable& error) {
     std::fprintf(stderr, "hiddenverse: %s\n", error.what());

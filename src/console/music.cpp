@@ -4,8 +4,9 @@
 #include "console/music.h"
 
 #include <array>
-#include <cmath>
 #include <cstddef>
+
+#include "console/whole_numbers.h"
 
 namespace hv {
 
@@ -54,7 +55,7 @@ NoteParts noteParts(int tempo, int length) {
 }
 
 std::uint32_t toneUnits(double durationTicks) {
-  const double units = std::round(durationTicks * 22.0);
+  const double units = roundHalfAway(durationTicks * 22.0);
   if (units >= static_cast<double>(kLongestTone)) return kLongestTone;
   return static_cast<std::uint32_t>(units);
 }

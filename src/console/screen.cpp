@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console/whole_numbers.h"
+
 namespace hv {
 
 namespace {
@@ -107,7 +109,7 @@ std::string formatNumber(double value) {
   std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
   double magnitude = std::fabs(value);
   char buffer[64];
-  if (std::isfinite(magnitude) && magnitude == std::floor(magnitude) && magnitude < 1e15) {
+  if (std::isfinite(magnitude) && magnitude == floorOf(magnitude) && magnitude < 1e15) {
     std::snprintf(buffer, sizeof buffer, "%.0f", magnitude);
     return sign + buffer + " ";
   }

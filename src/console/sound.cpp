@@ -3,11 +3,11 @@
 // and handed to the console; the audio output only sounds what is scheduled.
 #include "console/sound.h"
 
-#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "console/console_services.h"
+#include "console/whole_numbers.h"
 
 namespace hv {
 
@@ -36,7 +36,7 @@ void Sound::playTone(double frequencyHz, double durationTicks) {
   const std::uint32_t units = toneUnits(durationTicks);
   if (units == 0) return;
   services_.waitUntil(schedule_.settledAt(services_.now()), nullptr);
-  append(SoundElement{static_cast<int>(std::lround(frequencyHz)), units});
+  append(SoundElement{static_cast<int>(roundHalfAway(frequencyHz)), units});
 }
 
 void Sound::playMusic(std::string_view notation) {
@@ -59,13 +59,13 @@ void Sound::ringBell() {
 
 void Sound::pauseSeconds(double seconds) {
   services_.checkTraps();
-  if (!(seconds >= 1) || seconds != std::floor(seconds)) {
+  if (!(seconds >= 1) || seconds != floorOf(seconds)) {
     services_.reportFatalError(kIllegalFunctionCall, "pauseSeconds");
   }
   // Keys typed before the pause, even those the terminal still holds, must not end it.
   services_.readWaitingKeys();
   const Time start = services_.now();
-  const double ticks = 18 * seconds + std::round(seconds / 5);
+  const double ticks = 18 * seconds + roundHalfAway(seconds / 5);
   std::optional<Time> deadline;
   if (ticks <= kLongestTimedPauseTicks) deadline = start + static_cast<long long>(ticks) * kTick;
   services_.waitUntil(deadline, [&] { return services_.keyArrivedSince(start) || services_.f1Pending(); });

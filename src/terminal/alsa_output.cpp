@@ -144,6 +144,12 @@ class AlsaPcm final : public PcmDevice {
 
 AlsaOutput::AlsaOutput() : PcmOutput(std::make_unique<AlsaPcm>()) {}
 
+PlayerEnd playThroughAlsa(int socket) {
+  const SteadyClock clock;
+  AlsaOutput output;
+  return runSoundPlayer(socket, output, clock);
+}
+
 }  // namespace hv
 
 #endif  // HIDDENVERSE_HAVE_ALSA

@@ -1,13 +1,16 @@
-// The program's audio output: the audio thread of PcmOutput over ALSA's
-// "default" PCM. libasound is not linked: it is loaded (dlopen) when the
-// device first opens and unloaded, with ALSA's global configuration and the
-// plugins it loaded, when the device closes after its idle seconds, so a game
-// waiting at a prompt holds no sound library. Built only with ALSA.
+// The ALSA output of the sound player (sound_process.h): the audio thread of
+// PcmOutput over ALSA's "default" PCM, in the player's process. libasound is
+// not linked: it is loaded (dlopen) when the device first opens and unloaded,
+// with ALSA's global configuration and the plugins it loaded, when the
+// device closes after its idle seconds; the player exits soon after, taking
+// with it what a plugin leaves mapped (libpulse stays for good once loaded),
+// so a game waiting at a prompt holds no sound library. Built only with ALSA.
 #pragma once
 
 #ifdef HIDDENVERSE_HAVE_ALSA
 
 #include "terminal/pcm_output.h"
+#include "terminal/sound_process.h"
 
 namespace hv {
 
@@ -18,6 +21,9 @@ class AlsaOutput final : public PcmOutput {
  public:
   AlsaOutput();
 };
+
+// The program's sound player: plays what the game sends on `socket` through AlsaOutput.
+PlayerEnd playThroughAlsa(int socket);
 
 }  // namespace hv
 

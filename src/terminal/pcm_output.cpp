@@ -46,8 +46,6 @@ constexpr Duration kShortGap = std::chrono::milliseconds(40);  // gaps up to thi
 // write then does not take, before the device counts as gone.
 constexpr int kFruitlessWakes = 64;
 
-std::atomic<bool> threadLeftBehind{false};
-
 // One sample of a tone of `frames` samples at `frequencyHz`: a square wave
 // that begins each tone on the rising half period, faded in and out.
 std::int16_t toneSample(std::uint64_t frame, std::uint64_t frames, int frequencyHz) {
@@ -374,12 +372,9 @@ bool PcmOutput::stop() {
     return true;
   }
   thread_.detach();
-  threadLeftBehind = true;
   return false;
 }
 
 bool PcmOutput::silent() const { return shared_->silent; }
-
-bool audioThreadLeftBehind() { return threadLeftBehind; }
 
 }  // namespace hv

@@ -5,10 +5,11 @@
 // device does not open, or goes away, or no thread can be started, the
 // output stays silent for the rest of the run; the schedule keeps the timing.
 //
-// The game thread never waits on the audio thread without a bound: it only
-// queues elements and wakes the thread, and stop() waits a bounded time for
-// the thread to end, then leaves it behind (a device call that never
+// The thread that schedules never waits on the audio thread without a bound:
+// it only queues elements and wakes the thread, and stop() waits a bounded
+// time for the thread to end, then leaves it behind (a device call that never
 // returns, such as a sound server that stopped answering, holds only it).
+// The program runs it in its sound player process (sound_process.h).
 #pragma once
 
 #include <memory>
@@ -54,9 +55,5 @@ class PcmOutput : public AudioOutput {
   std::thread thread_;
   bool started_ = false;
 };
-
-// Whether an audio thread was left behind: the process must then end without
-// running the library's exit handlers (std::_Exit), as the thread is still inside it.
-bool audioThreadLeftBehind();
 
 }  // namespace hv

@@ -2,7 +2,6 @@
 // every puzzle, and a fraction of it picks one of the hundred entries.
 #include "verses/verse_random.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -37,6 +36,7 @@ double VerseRandom::randomFraction() {
   return static_cast<double>(generator_() >> 11) * 0x1.0p-53;
 }
 
-int verseNumberFor(double r) { return static_cast<int>(std::floor(r * 100.0)) + 1; }
+// r x 100 is never negative, so dropping its fraction is its floor.
+int verseNumberFor(double r) { return static_cast<int>(r * 100.0) + 1; }
 
 }  // namespace hv

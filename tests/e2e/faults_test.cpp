@@ -1,9 +1,12 @@
 // End-to-end tests of the faults a hostile world brings, each injected into
 // the real binary: a sound server that stops answering or dies while the
-// intro tune plays, a crash in the audio thread, every signal that would end
-// the process, standard error closed, too few file descriptors and too
-// little memory for the audio thread.
+// intro tune plays, a crash in the game or in its sound player process,
+// every signal that would end the process, standard error closed, too few
+// file descriptors, and too little memory or too many processes for the
+// sound player.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -22,14 +25,28 @@ namespace {
 
 // The thread libpulse runs for the ALSA plugin: it exists while the device is open.
 constexpr std::string_view kPulseThread = "threaded-ml";
-constexpr std::string_view kAudioThread = "hv-audio";
 
-// The program's thread of that name, if it runs.
-std::optional<ThreadInfo> threadNamed(const PtySession& session, std::string_view name) {
-  for (const ThreadInfo& thread : session.threads()) {
+// The game's sound player process, while one runs.
+std::optional<int> soundPlayer(const PtySession& session) {
+  const std::vector<int> children = childProcesses(session.pid());
+  if (children.empty()) return std::nullopt;
+  return children.front();
+}
+
+// The sound player's thread of that name, if it runs.
+std::optional<ThreadInfo> playerThreadNamed(const PtySession& session, std::string_view name) {
+  const std::optional<int> player = soundPlayer(session);
+  if (!player) return std::nullopt;
+  for (const ThreadInfo& thread : threadsOf(*player)) {
     if (thread.name == name) return thread;
   }
   return std::nullopt;
+}
+
+// Whether the process holds the sound library (or the plugin's) mapped.
+bool mapsSoundLibrary(int pid) {
+  const std::string map = memoryMap(pid);
+  return map.find("libasound") != std::string::npos || map.find("libpulse") != std::string::npos;
 }
 
 // Whether the build runs under a sanitizer, whose shadow memory no address-space limit leaves room for.
@@ -46,21 +63,35 @@ class WithSoundServer : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(server_.ready()) << server_.problem(); }
 
   // Starts the game with its sound sent to the server, and waits until the
-  // title shows and the device is open (the tune is sounding).
+  // title shows and the sound player has the device open (the tune is
+  // sounding); the game's own process holds no sound library.
   PtySession& startPlaying(SessionOptions options = {}) {
     dir_.writeFile("HMX.TXT", titleFile());
     options.workDir = dir_.path();
     options.environment.push_back(server_.alsaConfiguration());
     session_.emplace(options);
     EXPECT_TRUE(session_->waitForText(titleLine(22))) << session_->screenText();
-    EXPECT_TRUE(session_->waitForProgram([&] { return threadNamed(*session_, kPulseThread).has_value(); }))
+    EXPECT_TRUE(session_->waitForProgram([&] { return playerThreadNamed(*session_, kPulseThread).has_value(); }))
         << "the sound device never opened";
+    player_ = soundPlayer(*session_).value_or(-1);
+    EXPECT_FALSE(mapsSoundLibrary(session_->pid()));
     return *session_;
+  }
+
+  // Waits until the sound player seen at the start has gone.
+  bool playerGone() {
+    return session_->waitForProgram([&] { return !processRuns(player_); });
+  }
+
+  // Waits until the game's sound player has gone and no other has come.
+  bool noPlayer() {
+    return session_->waitForProgram([&] { return !soundPlayer(*session_); });
   }
 
   SoundServer server_;
   TempDir dir_;
   std::optional<PtySession> session_;
+  int player_ = -1;
 };
 
 // Ways to end the game once the sound server has stopped answering.
@@ -75,9 +106,9 @@ void PrintTo(const FrozenCase& test, std::ostream* out) { *out << test.name; }
 
 class FrozenSoundServer : public WithSoundServer, public ::testing::WithParamInterface<FrozenCase> {};
 
-// The game never waits on the audio thread, stuck in the library, without a
-// bound: the tune's timing goes on, and each ending ends the program with
-// its own status, the terminal restored.
+// The game never waits on its sound player, stuck in the library: the
+// tune's timing goes on, each ending ends the program with its own status,
+// the terminal restored, and the player goes with it.
 TEST_P(FrozenSoundServer, EndsTheGameAsUsual) {
   const FrozenCase& test = GetParam();
   PtySession& session = startPlaying();
@@ -95,6 +126,7 @@ TEST_P(FrozenSoundServer, EndsTheGameAsUsual) {
       test.ending == FrozenCase::Ending::CtrlCAtTheLevelPrompt ? pressKeyUntilExit(session) : session.waitForExit();
   expectExit(session, status, test.status, test.message);
   expectTerminalRestored(session);
+  EXPECT_TRUE(playerGone()) << "the sound player outlived the game";
 }
 
 const FrozenCase kFrozenCases[] = {
@@ -120,31 +152,39 @@ TEST_F(LiveSoundServer, ASignalDuringTheTuneEndsTheProgramAtOnce) {
   expectTerminalRestored(session);
 }
 
-// The whole sound path once, start to end: the tune, the device closing
-// after its idle seconds at the level prompt, and F1.
-TEST_F(LiveSoundServer, TheTunePlaysAndTheDeviceClosesAtThePrompt) {
+// The whole sound path once, start to end: the tune, the sound player
+// ending after its idle seconds at the level prompt, leaving no process and
+// no sound library mapped, and F1.
+TEST_F(LiveSoundServer, TheTunePlaysAndThePlayerEndsAtThePrompt) {
   PtySession& session = startPlaying();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
-  EXPECT_TRUE(session.waitForProgram([&] { return !threadNamed(session, kPulseThread); }))
-      << "the device is still open";
+  EXPECT_TRUE(playerGone()) << "the sound player still runs at the prompt";
+  EXPECT_TRUE(noPlayer());
+  EXPECT_FALSE(mapsSoundLibrary(session.pid()));
   expectQuitWithF1(session);
   expectTerminalRestored(session);
 }
 
 using DeadSoundServer = WithSoundServer;
 
-// The output notices the dead device and goes silent: nothing spins and no
-// thread but the game's own wakes up while the game goes on.
+// The sound player notices the dead device and ends, and the game goes
+// silent: nothing spins, no other player is started, and no thread but the
+// game's own wakes up while the game goes on.
 TEST_F(DeadSoundServer, LeavesTheGameQuiet) {
   PtySession& session = startPlaying();
   const auto cpuBefore = session.cpuTimeSoFar();
-  ASSERT_TRUE(cpuBefore);
+  const auto playerCpuBefore = cpuTimeOf(player_);
+  ASSERT_TRUE(cpuBefore && playerCpuBefore);
   server_.kill();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   const auto cpuAtPrompt = session.cpuTimeSoFar();
   ASSERT_TRUE(cpuAtPrompt);
   // Eight seconds of the tune were left: a spin would have used them all.
   EXPECT_LT(*cpuAtPrompt - *cpuBefore, std::chrono::milliseconds(1000));
+  if (const auto playerCpu = cpuTimeOf(player_)) {
+    EXPECT_LT(*playerCpu - *playerCpuBefore, std::chrono::milliseconds(1000)) << "the sound player spins";
+  }
+  EXPECT_TRUE(playerGone()) << "the sound player outlived its device";
 
   std::map<int, long> before;
   for (const ThreadInfo& thread : session.threads()) before[thread.tid] = thread.switches;
@@ -154,6 +194,7 @@ TEST_F(DeadSoundServer, LeavesTheGameQuiet) {
     if (thread.tid == session.pid() || !before.contains(thread.tid)) continue;
     EXPECT_LE(thread.switches - before[thread.tid], 2) << thread.name << " woke up";
   }
+  EXPECT_FALSE(soundPlayer(session)) << "another sound player was started";
   session.sendFunctionKey(1);
   session.send("a\r");
   const auto status = session.waitForExit();
@@ -161,31 +202,42 @@ TEST_F(DeadSoundServer, LeavesTheGameQuiet) {
   EXPECT_EQ(status->code, 0);
 }
 
-// A crash in the game thread or the audio thread hands back every terminal
-// the game changed: here standard input is a terminal of its own, apart
-// from the output's (whose modes ncurses changes).
-class AudioThreadCrash : public WithSoundServer, public ::testing::WithParamInterface<const char*> {};
+using Crash = WithSoundServer;
 
-TEST_P(AudioThreadCrash, HandsBothTerminalsBack) {
+// A crash in the game while its sound plays hands back every terminal the
+// game changed (here standard input is a terminal of its own, apart from
+// the output's, whose modes ncurses changes), and the sound player dies with it.
+TEST_F(Crash, OfTheGameHandsBothTerminalsBack) {
   SessionOptions options;
   options.separateInput = true;
   PtySession& session = startPlaying(options);
-  const std::string_view name = GetParam();
-  const auto thread = name == "game" ? ThreadInfo{session.pid(), "", 0} : threadNamed(session, name);
-  ASSERT_TRUE(thread) << "no thread " << name;
-  session.signalThread(thread->tid, SIGSEGV);
+  session.signal(SIGSEGV);
   const auto status = session.waitForExit();
   ASSERT_TRUE(status) << "still running";
   EXPECT_FALSE(status->exited);
   EXPECT_EQ(status->signal, SIGSEGV);
   expectTerminalRestored(session);
+  EXPECT_TRUE(playerGone()) << "the sound player outlived the game";
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, AudioThreadCrash, ::testing::Values("game", kAudioThread.data()),
-                         [](const auto& test) {
-                           return std::string(test.param) == "game" ? std::string("GameThread")
-                                                                    : std::string("AudioThread");
-                         });
+// A crash of the sound player (its audio thread or the sound library's)
+// leaves the game playing in silence with the same timing: the level screen
+// comes when the ten-second intro tune would have ended, and no other player
+// is started for the sounds that follow.
+TEST_F(Crash, OfTheSoundPlayerLeavesTheGamePlayingInSilence) {
+  PtySession& session = startPlaying();
+  const auto titleShown = std::chrono::steady_clock::now();
+  const auto audioThread = playerThreadNamed(session, "hv-audio");
+  ASSERT_TRUE(audioThread);
+  syscall(SYS_tgkill, player_, audioThread->tid, SIGSEGV);
+  EXPECT_TRUE(playerGone());
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  // The tune holds the game for 9.9375 s from its start, just after the title.
+  EXPECT_GE(std::chrono::steady_clock::now() - titleShown, std::chrono::milliseconds(9000));
+  EXPECT_FALSE(soundPlayer(session)) << "another sound player was started";
+  expectQuitWithF1(session);
+  expectTerminalRestored(session);
+}
 
 // Every signal whose default action ends the process ends the game with the
 // terminal restored and status 128 + n.
@@ -248,25 +300,50 @@ TEST(TooFewFileDescriptors, AreReportedAsSuchWithStatusTwo) {
   expectTerminalRestored(session);
 }
 
-// Where the audio thread cannot be created (an address space too small for
-// its stack), the game plays in silence on the same schedule: the level
-// screen comes when the ten-second intro tune would have ended.
-TEST(NoRoomForTheAudioThread, TheGamePlaysInSilenceWithTheSameTiming) {
-  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit";
-  TempDir dir;
-  dir.writeFile("HMX.TXT", titleFile());
-  SessionOptions options{dir.path()};
-  // The game needs about 5 MB of address space; the thread's stack alone is 8 MB.
-  options.limits = {{RLIMIT_STACK, 8u << 20}, {RLIMIT_AS, 10u << 20}};
-  PtySession session(options);
+// Where the sound player cannot be started or cannot sound, the game plays
+// in silence on the same schedule: the level screen comes when the
+// ten-second intro tune would have ended. The sound would reach a live
+// server but for the limit.
+struct NoRoomCase {
+  const char* name;
+  std::vector<std::pair<int, rlim_t>> limits;
+  std::vector<std::string> commandPrefix;
+};
+
+void PrintTo(const NoRoomCase& test, std::ostream* out) { *out << test.name; }
+
+class NoRoomForTheSoundPlayer : public WithSoundServer, public ::testing::WithParamInterface<NoRoomCase> {};
+
+TEST_P(NoRoomForTheSoundPlayer, TheGamePlaysInSilenceWithTheSameTiming) {
+  // The leak checker's tracer at exit is a process of its own, which the fork filter refuses.
+  if (kSanitized) GTEST_SKIP() << "a sanitizer needs more address space, or a process of its own, than the case leaves";
+  dir_.writeFile("HMX.TXT", titleFile());
+  SessionOptions options{dir_.path()};
+  options.environment.push_back(server_.alsaConfiguration());
+  options.limits = GetParam().limits;
+  options.commandPrefix = GetParam().commandPrefix;
+  session_.emplace(options);
+  PtySession& session = *session_;
   ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText() << session.standardError();
   const auto titleShown = std::chrono::steady_clock::now();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   // The tune holds the game for 9.9375 s from its start, just after the title.
   EXPECT_GE(std::chrono::steady_clock::now() - titleShown, std::chrono::milliseconds(9500));
+  EXPECT_FALSE(soundPlayer(session));
   expectQuitWithF1(session);
   expectTerminalRestored(session);
 }
+
+const NoRoomCase kNoRoomCases[] = {
+    // The game needs about 5 MB of address space, and so does the player
+    // forked from it; the audio thread's stack alone is 8 MB.
+    {"AddressSpaceForItsThread", {{RLIMIT_STACK, 8u << 20}, {RLIMIT_AS, 10u << 20}}, {}},
+    // The fork itself fails, as it does where processes or memory run out.
+    {"ProcessForThePlayer", {}, {HIDDENVERSE_WITHOUT_FORK}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Limits, NoRoomForTheSoundPlayer, ::testing::ValuesIn(kNoRoomCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace hv::e2e

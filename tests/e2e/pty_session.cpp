@@ -375,26 +375,43 @@ std::pair<int, int> PtySession::size() const {
 
 std::optional<std::chrono::microseconds> PtySession::cpuTimeSoFar() const {
   if (exitStatus_) return std::nullopt;
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The command name in parentheses may hold blanks; the fields after it are plain numbers.
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  // Fields 3 to 13 come first; utime and stime are fields 14 and 15.
-  for (int skip = 3; skip <= 13; ++skip) fields >> field;
-  long long userTicks = 0;
-  long long systemTicks = 0;
-  if (!(fields >> userTicks >> systemTicks)) return std::nullopt;
-  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-  return std::chrono::microseconds((userTicks + systemTicks) * 1'000'000 / ticksPerSecond);
+  return cpuTimeOf(pid_);
 }
 
 std::vector<ThreadInfo> PtySession::threads() const {
+  if (exitStatus_) return {};
+  return threadsOf(pid_);
+}
+
+namespace {
+
+// The fields of /proc/PID/stat after the command name (which may hold
+// blanks), from field 3, the state, on; empty once the process is gone.
+std::vector<std::string> statFields(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(text.substr(close + 2));
+  std::vector<std::string> result;
+  for (std::string field; fields >> field;) result.push_back(field);
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::chrono::microseconds> cpuTimeOf(int pid) {
+  const std::vector<std::string> fields = statFields(pid);
+  // utime and stime are fields 14 and 15.
+  if (fields.size() < 13) return std::nullopt;
+  const long long ticks = std::stoll(fields[11]) + std::stoll(fields[12]);
+  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  return std::chrono::microseconds(ticks * 1'000'000 / ticksPerSecond);
+}
+
+std::vector<ThreadInfo> threadsOf(int pid) {
   std::vector<ThreadInfo> result;
-  if (exitStatus_) return result;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
     ThreadInfo thread{std::stoi(entry.path().filename().string()), {}, 0};
@@ -406,6 +423,31 @@ std::vector<ThreadInfo> PtySession::threads() const {
     result.push_back(thread);
   }
   return result;
+}
+
+bool processRuns(int pid) {
+  const std::vector<std::string> fields = statFields(pid);
+  return !fields.empty() && fields[0] != "Z" && fields[0] != "X";
+}
+
+std::vector<int> childProcesses(int pid) {
+  std::vector<int> result;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::vector<std::string> fields = statFields(std::stoi(name));
+    // Field 4 is the parent's id.
+    if (fields.size() >= 2 && fields[0] != "Z" && fields[0] != "X" && fields[1] == std::to_string(pid)) {
+      result.push_back(std::stoi(name));
+    }
+  }
+  return result;
+}
+
+std::string memoryMap(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::uint64_t PtySession::bytesRead() const {

@@ -183,6 +183,18 @@ class PtySession {
   termios initialInputModes_{};
 };
 
+// What /proc tells of any process, such as the game's sound player.
+// Its threads as they are now; empty once it is gone.
+std::vector<ThreadInfo> threadsOf(int pid);
+// The running processes (zombies left out) whose parent is `pid`.
+std::vector<int> childProcesses(int pid);
+// Whether the process runs: it exists and is not a zombie.
+bool processRuns(int pid);
+// Its memory map (/proc/PID/maps) as text; empty once it is gone.
+std::string memoryMap(int pid);
+// The processor time it has used so far (clock-tick resolution); nothing once it is gone.
+std::optional<std::chrono::microseconds> cpuTimeOf(int pid);
+
 // How a run without a terminal ended, and what it wrote.
 struct PlainRun {
   ExitStatus status;

@@ -11,7 +11,7 @@
 # limits (memcheck makes the game many times slower), and plays: level 1, a
 # wrong guess, the space bar, then F1 at the action menu.
 # Exit status: 0 when the game ended with status 0 and memcheck reports
-# "ERROR SUMMARY: 0 errors"; 77 (skipped) without valgrind or tmux; 1 otherwise.
+# "ERROR SUMMARY: 0 errors" for the game and for its sound player; 77 (skipped) without valgrind or tmux; 1 otherwise.
 set -u
 
 REPO=$(cd "$(dirname "$0")/../.." && pwd)
@@ -100,5 +100,7 @@ waitFor 120 gameEnded || fail "the game did not end after F1"
 
 status=$(cat "$WORK/status")
 [ "$status" = 0 ] || fail "the game under valgrind ended with status $status"
+# The game and its sound player (memcheck follows the fork) each write a summary to the log.
 grep -q "ERROR SUMMARY: 0 errors" "$WORK/valgrind.log" || fail "memcheck reported errors"
+! grep -q "ERROR SUMMARY: [1-9]" "$WORK/valgrind.log" || fail "memcheck reported errors"
 grep "ERROR SUMMARY" "$WORK/valgrind.log"

@@ -4,11 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "console/whole_numbers.h"
+
 namespace hv {
 namespace {
+
+// The program's own rounding gives what the maths library gives, at the
+// halves, just beside them, at the edge of the whole doubles and beyond.
+TEST(WholeNumbers, RoundAndFloorAsTheMathsLibraryDoes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0,     -0.0,         0.5,    1.5,   2.5,           37.0,
+                                32767.0, 65535.0 * 22, 1e15,   1e300, kAllWholeFrom, kAllWholeFrom * 2,
+                                inf,     0.1 * 3,      1.0 / 3};
+  for (const double half : {0.5, 36.5, 1234.5, 4503599627370495.5}) {
+    values.push_back(std::nextafter(half, 0.0));
+    values.push_back(std::nextafter(half, inf));
+  }
+  for (std::size_t i = 0, n = values.size(); i < n; ++i) values.push_back(-values[i]);
+  for (const double x : values) {
+    EXPECT_EQ(roundHalfAway(x), std::round(x)) << x;
+    EXPECT_EQ(floorOf(x), std::floor(x)) << x;
+  }
+  EXPECT_TRUE(std::isnan(roundHalfAway(std::nan(""))));
+  EXPECT_TRUE(std::isnan(floorOf(std::nan(""))));
+}
 
 struct FrequencyCase {
   int octave;

@@ -255,7 +255,6 @@ TEST_F(PcmOutputTest, AStopThatTheDeviceNeverAnswersLeavesTheThreadBehind) {
   output->schedule(SoundElement{440, 400}, Time{});
   ASSERT_TRUE(state_->waitFor([&] { return state_->called("poll"); }));
   EXPECT_FALSE(output->stop());
-  EXPECT_TRUE(audioThreadLeftBehind());
   output.reset();
   // Let the thread out of the device, and wait for it to end.
   {

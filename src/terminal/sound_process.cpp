@@ -1,0 +1,246 @@
+// The sound player in a child process. The game side forks it at the first
+// element and talks to it over a SOCK_SEQPACKET socket pair, one message a
+// packet, sending with MSG_DONTWAIT | MSG_NOSIGNAL so nothing the player does
+// can hold the game. The player's last word before it exits (idle, or could
+// not sound) comes back on the same socket, and the game reads it, without
+// waiting, at the next element; an end of file with no last word means the
+// player died. SIGCHLD is left at its default with SA_NOCLDWAIT, so an ended
+// player is reaped by the system at once and never lingers as a zombie
+// while the game waits at a prompt; the player's process is named by a
+// pidfd, so the kill at the end can never reach another process.
+//
+// Both sides know when the player goes idle: it exits when nothing has been
+// scheduled for idleExit after the end of the last element it was sent. The
+// game retires a player a little before that moment and forks a fresh one,
+// so an element is never sent to a player that is deciding to exit.
+#include "terminal/sound_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+#include "terminal/pcm_output.h"
+
+namespace hv {
+
+namespace {
+
+// The descriptor the player finds its socket on.
+constexpr int kPlayerSocket = 3;
+
+// Where the element ends.
+Time endOf(const SoundElement& element, Time start) { return start + element.units * kMusicUnit; }
+
+// Leaves SIGCHLD at its default action, with ended children reaped by the
+// system, unless somebody else handles it (the ended player is then reaped
+// with waitpid at the next element).
+void reapChildrenAutomatically() {
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  if ((current.sa_flags & SA_NOCLDWAIT) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_NOCLDWAIT;
+  sigaction(SIGCHLD, &action, nullptr);
+}
+
+int openPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+void killByPidFd(int pidFd) {
+#ifdef SYS_pidfd_send_signal
+  syscall(SYS_pidfd_send_signal, pidFd, SIGKILL, nullptr, 0);
+#else
+  (void)pidFd;
+#endif
+}
+
+// In the child, before anything else: the default action for every signal
+// and none blocked, death with the game, /dev/null for the standard
+// descriptors (the sound library must never write on the game's terminal,
+// and the player holds no terminal at all), and no descriptor open but the
+// socket, moved to kPlayerSocket.
+void becomePlayer(pid_t game, int socket) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The game may have ended before the line above took effect.
+  if (getppid() != game) _exit(0);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) sigaction(signalNumber, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  prctl(PR_SET_NAME, "hv-sound");
+
+  const int devNull = open("/dev/null", O_RDWR);
+  if (devNull < 0) _exit(1);
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (dup2(devNull, fd) < 0) _exit(1);
+  }
+  if (socket != kPlayerSocket && dup2(socket, kPlayerSocket) < 0) _exit(1);
+  if (close_range(kPlayerSocket + 1, ~0U, 0) != 0) {
+    // Kernels before 5.9: close them one by one, up to the limit.
+    const long limit = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+    for (int fd = kPlayerSocket + 1; fd < limit; ++fd) close(fd);
+  }
+}
+
+}  // namespace
+
+SoundProcess::SoundProcess(const Clock& clock, Player player, Duration idleExit)
+    : clock_(clock), player_(std::move(player)), idleExit_(idleExit) {}
+
+SoundProcess::~SoundProcess() { endPlayer(); }
+
+bool SoundProcess::startPlayer(Time now) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
+    silent_ = true;  // too many open files: no sound for the run
+    return false;
+  }
+  reapChildrenAutomatically();
+  const pid_t game = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    becomePlayer(game, fds[1]);
+    PlayerEnd end = PlayerEnd::Failed;
+    try {
+      end = player_(kPlayerSocket);
+    } catch (...) {
+      end = PlayerEnd::Failed;
+    }
+    if (end != PlayerEnd::GameGone) {
+      SoundMessage last;
+      last.kind = end == PlayerEnd::Idle ? SoundMessage::EndedIdle : SoundMessage::Failed;
+      ::send(kPlayerSocket, &last, sizeof last, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    // Nothing of the game's (its exit handlers, its buffered output) may run here.
+    _exit(end == PlayerEnd::Failed ? 1 : 0);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    // No process (too little memory, too many processes): silence, with the same timing.
+    close(fds[0]);
+    silent_ = true;
+    return false;
+  }
+  socket_ = fds[0];
+  pid_ = pid;
+  pidFd_ = openPidFd(pid);
+  lastEnd_ = now;
+  ++started_;
+  return true;
+}
+
+void SoundProcess::noticePlayerEnd() {
+  if (socket_ < 0) return;
+  SoundMessage last;
+  const ssize_t got = recv(socket_, &last, sizeof last, MSG_DONTWAIT);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;  // still playing
+  // Its last word, or none: it died (a crash, a kill) and its sound with it.
+  if (got != static_cast<ssize_t>(sizeof last) || last.kind != SoundMessage::EndedIdle) silent_ = true;
+  endPlayer();
+}
+
+void SoundProcess::endPlayer() {
+  if (socket_ < 0) return;
+  close(socket_);
+  socket_ = -1;
+  if (pidFd_ >= 0) {
+    killByPidFd(pidFd_);
+    close(pidFd_);
+    pidFd_ = -1;
+  }
+  // Reaped by the system already, unless SIGCHLD has a handler of somebody else's.
+  waitpid(pid_, nullptr, WNOHANG);
+  pid_ = -1;
+}
+
+bool SoundProcess::send(const SoundMessage& message) {
+  for (;;) {
+    if (::send(socket_, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return true;
+    if (errno == EINTR) continue;
+    // A full socket (a player that does not read) loses the message; so does
+    // any failure but the player's end.
+    return errno != EPIPE && errno != ECONNRESET && errno != ENOTCONN;
+  }
+}
+
+void SoundProcess::schedule(const SoundElement& element, Time start) {
+  if (silent_) return;
+  const Time now = clock_.now();
+  noticePlayerEnd();
+  // A player about to go idle is retired: it might exit before reading.
+  if (socket_ >= 0 && now >= lastEnd_ + idleExit_ - idleExit_ / 6) endPlayer();
+  if (silent_) return;
+  SoundMessage message;
+  message.kind = SoundMessage::Schedule;
+  message.frequencyHz = element.frequencyHz;
+  message.units = element.units;
+  message.startNs = start.time_since_epoch().count();
+  // Twice at most: a player that went idle early (it lost messages) is replaced once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (socket_ < 0 && !startPlayer(now)) return;
+    lastEnd_ = std::max(lastEnd_, endOf(element, start));
+    if (send(message)) return;
+    noticePlayerEnd();
+    if (silent_) return;
+  }
+}
+
+void SoundProcess::cutOff() {
+  if (socket_ < 0) return;
+  SoundMessage message;
+  message.kind = SoundMessage::CutOff;
+  if (!send(message)) noticePlayerEnd();
+}
+
+PlayerEnd runSoundPlayer(int socket, PcmOutput& output, const Clock& clock, Duration idleExit) {
+  Time deadline = clock.now() + idleExit;
+  for (;;) {
+    SoundMessage message;
+    const ssize_t got = recv(socket, &message, sizeof message, MSG_DONTWAIT);
+    if (got == 0) return PlayerEnd::GameGone;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return PlayerEnd::GameGone;
+      if (output.silent()) return PlayerEnd::Failed;
+      const Time now = clock.now();
+      if (now >= deadline) return output.stop() ? PlayerEnd::Idle : PlayerEnd::Failed;
+      // Until the next message or the idle deadline, rounded up to whole milliseconds.
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+      pollfd fd{socket, POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 1 << 30)));
+      continue;
+    }
+    if (got != static_cast<ssize_t>(sizeof message)) continue;
+    if (message.kind == SoundMessage::Schedule) {
+      const SoundElement element{message.frequencyHz, message.units};
+      const Time start{Duration{message.startNs}};
+      output.schedule(element, start);
+      deadline = std::max(deadline, endOf(element, start) + idleExit);
+    } else if (message.kind == SoundMessage::CutOff) {
+      output.cutOff();
+    }
+    if (output.silent()) return PlayerEnd::Failed;
+  }
+}
+
+}  // namespace hv
