@@ -53,8 +53,20 @@ NoteParts noteParts(int tempo, int length) {
   return NoteParts{tone, n / 8};
 }
 
+double roundHalfAway(double value) {
+  // From 2^52 up every double is whole; the test is false for NaN too.
+  if (!(value > -4503599627370496.0 && value < 4503599627370496.0)) return value;
+  const double whole = static_cast<double>(static_cast<long long>(value));
+  // Exact: both have the same sign and the whole part takes no more bits.
+  const double fraction = value - whole;
+  if (fraction >= 0.5) return whole + 1;
+  if (fraction <= -0.5) return whole - 1;
+  // A zero keeps its sign, as std::round keeps it.
+  return whole == 0 ? std::copysign(0.0, value) : whole;
+}
+
 std::uint32_t toneUnits(double durationTicks) {
-  const double units = std::round(durationTicks * 22.0);
+  const double units = roundHalfAway(durationTicks * 22.0);
   if (units >= static_cast<double>(kLongestTone)) return kLongestTone;
   return static_cast<std::uint32_t>(units);
 }

@@ -27,6 +27,9 @@ struct NoteParts {
   std::uint32_t silenceUnits;
 };
 NoteParts noteParts(int tempo, int length);
+// `value` rounded to the nearest whole number, halves away from zero, as
+// std::round does (done here, so the program needs no maths library).
+double roundHalfAway(double value);
 // The length of a playTone call in music units: ticks x 22, rounded, cut to 65535.
 std::uint32_t toneUnits(double durationTicks);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console_services.h"
+#include "console/music.h"
 
 namespace hv {
 
@@ -36,7 +37,7 @@ void Sound::playTone(double frequencyHz, double durationTicks) {
   const std::uint32_t units = toneUnits(durationTicks);
   if (units == 0) return;
   services_.waitUntil(schedule_.settledAt(services_.now()), nullptr);
-  append(SoundElement{static_cast<int>(std::lround(frequencyHz)), units});
+  append(SoundElement{static_cast<int>(roundHalfAway(frequencyHz)), units});
 }
 
 void Sound::playMusic(std::string_view notation) {
@@ -65,7 +66,7 @@ void Sound::pauseSeconds(double seconds) {
   // Keys typed before the pause, even those the terminal still holds, must not end it.
   services_.readWaitingKeys();
   const Time start = services_.now();
-  const double ticks = 18 * seconds + std::round(seconds / 5);
+  const double ticks = 18 * seconds + roundHalfAway(seconds / 5);
   std::optional<Time> deadline;
   if (ticks <= kLongestTimedPauseTicks) deadline = start + static_cast<long long>(ticks) * kTick;
   services_.waitUntil(deadline, [&] { return services_.keyArrivedSince(start) || services_.f1Pending(); });

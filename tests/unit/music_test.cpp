@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ TEST(MusicNoteParts, SevenEighthsToneAndOneEighthSilence) {
     EXPECT_EQ(parts.toneUnits, c.tone) << "tempo " << c.tempo << " length " << c.length;
     EXPECT_EQ(parts.silenceUnits, c.silence) << "tempo " << c.tempo << " length " << c.length;
   }
+}
+
+TEST(MusicRounding, RoundsAsTheStandardLibraryDoes) {
+  for (const double value : {0.0, -0.0, 0.49999999999999994, 0.5, 1.5, 2.5, -0.5, -1.5, -2.4999, 65535.5,
+                             4503599627370495.5, 4503599627370496.0, 1e300, -1e300, 36.6, 1e-310}) {
+    const double rounded = roundHalfAway(value);
+    EXPECT_EQ(rounded, std::round(value)) << value;
+    EXPECT_EQ(std::signbit(rounded), std::signbit(std::round(value))) << value;
+  }
+  EXPECT_TRUE(std::isnan(roundHalfAway(std::nan(""))));
 }
 
 TEST(MusicToneUnits, RoundsTicksTimesTwentyTwoAndCaps) {
