@@ -892,10 +892,15 @@ int runBenchmark(const Options& options) {
        std::nullopt,
        false,
        std::nullopt,
-       "strace -f, every thread, no sound server; most: " + [&] {
+       "strace -f, the game's own threads, no sound server; most: " + [&] {
          std::string text;
          for (std::size_t i = 0; i < traces.back().callsByName.size() && i < 6; ++i) {
            text += (i > 0 ? ", " : "") + traces.back().callsByName[i];
+         }
+         // A process the game starts (a sound player) is counted apart.
+         if (traces.back().children > 0) {
+           text += "; apart, " + std::to_string(traces.back().children) +
+                   " child process(es): " + std::to_string(traces.back().childCallsBeforeWait) + " calls";
          }
          return text;
        }()});

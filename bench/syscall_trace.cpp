@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace hv::bench {
 
@@ -91,10 +92,30 @@ TraceFigures readTrace(const std::filesystem::path& path, std::uint64_t bytes, d
   if (figures.foundWait) figures.firstWait = calls[waitIndex].text.substr(0, 120);
   // Calls are listed in the order they started.
   const double waitAt = figures.foundWait ? calls[waitIndex].at : calls.back().at + 1;
+  // Which traced processes are the game's own threads: in the order the
+  // calls started, a clone's result joins the game's threads where it was
+  // made by one of them with CLONE_THREAD.
+  std::set<int> gameThreads{mainPid};
+  std::set<int> childProcesses;
+  for (const Call& call : calls) {
+    const bool cloning = call.name == "clone" || call.name == "clone3" || call.name == "fork" || call.name == "vfork";
+    if (!cloning || call.result <= 0) continue;
+    const int created = static_cast<int>(call.result);
+    if (gameThreads.count(call.pid) != 0 && call.text.find("CLONE_THREAD") != std::string::npos) {
+      gameThreads.insert(created);
+    } else {
+      if (gameThreads.count(call.pid) != 0 && call.at < waitAt) ++figures.children;
+      childProcesses.insert(created);
+    }
+  }
   std::map<std::string, std::size_t> byName;
   for (const Call& call : calls) {
     if (call.at >= waitAt) continue;
     if (figures.foundWait && &call == &calls[waitIndex]) continue;
+    if (gameThreads.count(call.pid) == 0) {
+      ++figures.childCallsBeforeWait;
+      continue;
+    }
     ++figures.callsBeforeWait;
     ++byName[call.name];
   }

@@ -12,7 +12,9 @@ namespace hv::bench {
 
 struct TraceFigures {
   bool foundWait = false;
-  std::size_t callsBeforeWait = 0;       // of every thread, from the exec to the first wait
+  std::size_t callsBeforeWait = 0;       // of the game's own threads, from the exec to the first wait
+  std::size_t childCallsBeforeWait = 0;  // of the processes it started (a sound player, say), apart
+  std::size_t children = 0;              // how many processes it started before the wait
   std::string firstWait;                 // that call, as traced
   std::size_t writesForBytes = 0;        // write() calls to the terminal until `bytes` were written
   std::uint64_t bytesWritten = 0;        // what those calls wrote
@@ -20,7 +22,10 @@ struct TraceFigures {
 };
 
 // A wait is the first call of the program's first thread that blocks for at
-// least `waitMs`, or never returns. `bytes` is how much output the first
+// least `waitMs`, or never returns. The program's threads are its first
+// process and what it cloned with CLONE_THREAD; any other clone (a fork) is
+// a child, whose calls, and those of its own threads and children, are
+// counted apart. `bytes` is how much output the first
 // screen took; writes to descriptor 1 are counted until they add up to it.
 TraceFigures readTrace(const std::filesystem::path& path, std::uint64_t bytes, double waitMs = 100.0);
 

@@ -117,7 +117,8 @@ hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
 int main(int argc, char** argv) {
   hv::openStandardDescriptors();
   if (const auto status = handleArguments(argc, argv)) return *status;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  // The modes read to tell a terminal are kept for the crash restore.
+  if (!hv::inputAndOutputAreTerminals()) {
     std::fputs("hiddenverse: standard input and output must be a terminal\n", stderr);
     return 2;
   }

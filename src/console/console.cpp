@@ -162,13 +162,11 @@ void Console::setFoldersLookedIn(std::vector<std::filesystem::path> folders) { f
 
 void Console::openInputFile(const std::string& name) {
   checkTraps();
-  std::error_code error;
-  filePath_ = std::filesystem::absolute(name, error);
-  if (error) filePath_ = name;
+  fileName_ = name;
   linesRead_ = 0;
   if (file_.open(name)) return;
   const std::string reason = file_.error();
-  if (reason != kFileNotFound) reportFatalError(reason, "openInputFile", filePath_.string() + ": " + reason);
+  if (reason != kFileNotFound) reportFatalError(reason, "openInputFile", filePath().string() + ": " + reason);
   // Not there: the report names every folder it was looked for in, where the
   // platform named them (the page's own file system has no folders to name).
   std::string report = name + ": " + reason;
@@ -183,14 +181,21 @@ std::string Console::readFileLine() {
     case TitleFile::Status::Ok: break;
     case TitleFile::Status::EndOfFile:
       reportFatalError("Input past end of file", "readFileLine",
-                       filePath_.string() + ": Input past end of file (" + linesHad(linesRead_) +
+                       filePath().string() + ": Input past end of file (" + linesHad(linesRead_) +
                            "; each line ends with a carriage return)");
     case TitleFile::Status::Error:
-      reportFatalError(file_.error(), "readFileLine", filePath_.string() + ": " + file_.error());
+      reportFatalError(file_.error(), "readFileLine", filePath().string() + ": " + file_.error());
     case TitleFile::Status::Interrupted: endForSignal(terminal_.recordedSignal());
   }
   ++linesRead_;
   return line;
+}
+
+std::filesystem::path Console::filePath() const {
+  // Made absolute only for a report: the game never leaves the folder it opened the file in.
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(fileName_, error);
+  return error ? std::filesystem::path(fileName_) : path;
 }
 
 void Console::closeFile() {

@@ -92,6 +92,8 @@ class Console final : public ConsoleServices {
     Time arrived;
   };
 
+  // The title file opened last, as an absolute path where one can be had.
+  std::filesystem::path filePath() const;
   // Takes the oldest waiting key; a key must be waiting.
   Key takeKey();
   void takeKeys(std::vector<Key>& keys);
@@ -112,8 +114,8 @@ class Console final : public ConsoleServices {
   std::function<void()> trapHandler_;
   Time soundEnd_ = Time::min();  // when the sound queued so far ends; the bell waits for it
   TitleFile file_;
-  std::filesystem::path filePath_;  // the title file opened last, as an absolute path
-  int linesRead_ = 0;               // lines read from it so far
+  std::string fileName_;  // the title file opened last, as it was named
+  int linesRead_ = 0;     // lines read from it so far
   std::vector<std::filesystem::path> foldersLookedIn_;
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
 };

@@ -1,8 +1,7 @@
 // The terminal's wait in poll(). Each pass first reads what the input
 // already holds (ncurses keeps bytes poll() cannot see), then blocks. What
 // keeps a broken descriptor from turning the wait into a spin:
-// - the self-pipe readable yet empty, or failing, is no longer polled (a
-//   signal still ends the wait: poll() returns with EINTR);
+// - the signal descriptor readable yet empty, or failing, is no longer polled;
 // - the timer failing, or going off before the clock says the deadline has
 //   come, is replaced by poll()'s own time-out;
 // - the input readable with no byte waiting is its end (a terminal that hung
@@ -106,18 +105,6 @@ bool InputWait::armTimer(Time deadline) {
   return timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
 }
 
-bool InputWait::drainWakeFd() {
-  char buffer[64];
-  bool gotAny = false;
-  for (;;) {
-    const ssize_t got = read(wakeFd_, buffer, sizeof buffer);
-    if (got > 0) {
-      gotAny = true;
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    return gotAny;
-  }
-}
+bool InputWait::drainWakeFd() { return takeWaitingSignals(wakeFd_); }
 
 }  // namespace hv

@@ -1,8 +1,8 @@
 // The terminal's wait: blocks in poll() on the terminal's input, the signal
-// self-pipe and a deadline timer together, until input, a recorded signal,
+// descriptor and a deadline timer together, until input, a recorded signal,
 // the deadline or the end of the input. No pass of the wait goes around
 // without blocking: a descriptor that keeps reporting readiness without
-// giving anything is either not polled again (the self-pipe, the timer) or
+// giving anything is either not polled again (the signal descriptor, the timer) or
 // ends the input as a hang-up (the terminal's input).
 #pragma once
 
@@ -22,7 +22,7 @@ class InputWait {
     HungUp,    // the input has ended or failed: the terminal is gone
   };
 
-  // Waits on `inputFd` and `wakeFd` (the self-pipe's read end, or -1) by
+  // Waits on `inputFd` and `wakeFd` (the signal descriptor, or -1) by
   // `clock`, which must count CLOCK_MONOTONIC for the deadline timer.
   InputWait(int inputFd, int wakeFd, const Clock& clock);
   ~InputWait();
@@ -35,14 +35,14 @@ class InputWait {
   // ends. A deadline at or before now only reads what is already waiting.
   Outcome wait(std::optional<Time> deadline, const std::function<bool()>& readInput);
 
-  // Whether the self-pipe and the deadline timer are still polled.
+  // Whether the signal descriptor and the deadline timer are still polled.
   bool pollsWakeFd() const { return wakeFd_ >= 0; }
   bool usesTimer() const { return timerFd_ >= 0; }
 
  private:
   // Sets the timer to go off at `deadline`; false where it cannot.
   bool armTimer(Time deadline);
-  // Empties the self-pipe; false when it was readable yet gave nothing.
+  // Reads the waiting signals into the record; false when the descriptor was readable yet gave nothing.
   bool drainWakeFd();
 
   int inputFd_;

@@ -2,7 +2,7 @@
 // the changed cells of the screen model into stdscr as code page 437 glyphs
 // (never a byte the terminal could read as a control sequence), reads what
 // wgetch gives and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
-// itself, and waits on standard input and the signal self-pipe together
+// itself, and waits on standard input and the signal descriptor together
 // (InputWait) until a key, a signal or the deadline.
 #include "terminal/ncurses_terminal.h"
 
@@ -55,8 +55,7 @@ bool canDrawTheScreen() {
 // parent runs in this session but in another process group, as a shell with
 // job control does; else nobody would ever continue the game.
 bool jobControlAvailable() {
-  struct sigaction current {};
-  if (sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+  if (stopSignalIgnored()) return false;
   const pid_t parent = getppid();
   return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
 }
@@ -150,7 +149,7 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
   noecho();
   nonl();
   meta(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
+  // No intrflush: with raw() no key makes a signal, so there is no flush to spare.
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   nodelay(stdscr, TRUE);
@@ -301,21 +300,17 @@ void NcursesTerminal::prepareKeys() {
   decoder_ = KeyDecoder(bindTerminalKeys());
 }
 
-void NcursesTerminal::suspend() {
-  if (!jobControlAvailable()) return;
+void NcursesTerminal::suspend(bool asked) {
+  // Ctrl-Z stops only where a shell would continue the game; a SIGTSTP sent
+  // from outside stops it whatever, as its sender asked.
+  if (!asked && !jobControlAvailable()) return;
   // The terminal is handed back as at the end, and the job stopped as the
   // terminal's own suspend character stops it (raw mode turned that off).
   def_prog_mode();
   leaveSession();
   std::fflush(stdout);
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGTSTP, &stop, &previous);
-  kill(0, SIGTSTP);
+  stopAsAsked();
   // Continued: the first update takes the terminal again.
-  sigaction(SIGTSTP, &previous, nullptr);
   redrawWhole();
 }
 
@@ -328,7 +323,7 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
   for (const TerminalInput& input : inputs) {
     switch (input.kind) {
       case TerminalInput::Kind::Redraw: redrawWhole(); break;
-      case TerminalInput::Kind::Suspend: suspend(); break;
+      case TerminalInput::Kind::Suspend: suspend(false); break;
       case TerminalInput::Kind::Key: {
         // While the size notice shows, the game cannot be seen: keys typed
         // then are dropped, but F1 and Ctrl-C still end the game.
@@ -342,6 +337,7 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
 }
 
 bool NcursesTerminal::drainKeys(std::vector<Key>& keys) {
+  if (takeStopRequest()) suspend(true);
   prepareKeys();
   std::vector<TerminalInput> inputs;
   bool gotAny = false;

@@ -1,11 +1,11 @@
 // The program's terminal: an ncursesw session that shows the 80x25 screen
 // model in the top-left corner of the real terminal, reads keys with wgetch
 // and decodes them into Key values (terminal/terminal_keys), and waits on
-// standard input and the signal self-pipe together. Only this back end and
+// standard input and the signal descriptor together. Only this back end and
 // the key decoding include the curses headers.
 //
-// The constructor starts the session (the signal handlers must be installed
-// first, so that ncurses leaves SIGINT and SIGTERM to them); the destructor
+// The constructor starts the session (the signals must be taken first, so
+// that ncurses leaves SIGINT, SIGTERM and SIGTSTP to the game); the destructor
 // hands the terminal back to the system.
 #pragma once
 
@@ -67,8 +67,9 @@ class NcursesTerminal final : public Terminal {
   void drawCell(int row, int column, std::uint8_t byte);
   // Clears the terminal and draws everything again (Ctrl-L, and after a suspension).
   void redrawWhole();
-  // Hands the terminal back and stops the job (Ctrl-Z); redraws once continued.
-  void suspend();
+  // Hands the terminal back and stops the job (Ctrl-Z, where a shell would
+  // continue it; `asked`: a SIGTSTP from outside, always); redraws once continued.
+  void suspend(bool asked);
   // Whether more input arrives within the time.
   bool moreInputWithin(int milliseconds);
   // Acts on decoded input: keys for the game into `keys`, redraws and suspensions at once.
@@ -93,7 +94,7 @@ class NcursesTerminal final : public Terminal {
   int cursorShape_ = -1;
   KeyDecoder decoder_;
   int savedStderr_ = -1;
-  std::optional<InputWait> inputWait_;  // on standard input and the signal self-pipe
+  std::optional<InputWait> inputWait_;  // on standard input and the signal descriptor
   bool keysPrepared_ = false;
 };
 

@@ -1,13 +1,16 @@
 // The signal record: one lock-free atomic number holding the first signal
-// that asked the program to end, and a non-blocking self-pipe that wakes the
-// terminal's wait when a signal is recorded. The handler does nothing but
-// store the number and write one byte, both async-signal-safe, and leaves
-// errno as it found it. The crash handler uses only data set up before any
-// thread starts, so it is safe in whichever thread the crash happens.
+// that asked the program to end. The ending signals (and the stop signal) are
+// never delivered to a handler: they stay blocked in every thread and are
+// read from a signal descriptor, which wakes the terminal's wait and which is
+// looked at now and then outside a wait too. Taking them so costs a few
+// system calls at start-up where a handler for each would cost one apiece.
+// The crash handler uses only data set up before any thread starts, so it is
+// safe in whichever thread the crash happens.
 #include "terminal/signals.h"
 
-#include <fcntl.h>
+#include <sys/signalfd.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,31 +27,38 @@ namespace {
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGPIPE,
                                   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 
+// How long computing may go on before a signal waiting in the descriptor is
+// looked for outside a wait (a long read of the title file, say).
+constexpr long long kLookEveryNs = 5'000'000;
+
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free atomic");
 
 std::atomic<int> recordedSignal{0};
-// The pipe's ends, set once before any handler is installed.
-std::atomic<int> wakeReadFd{-1};
-std::atomic<int> wakeWriteFd{-1};
+std::atomic<bool> stopAsked{false};
+// The signal descriptor, set once before any thread starts.
+std::atomic<int> signalFd{-1};
+std::atomic<long long> lastLookNs{0};
+bool stopIgnored = false;
+// Whether this thread has the signals that are taken blocked already.
+thread_local bool takenSignalsBlockedHere = false;
 
-// Stores the signal number (the first one wins) and wakes the waiting terminal.
-void storeAndWake(int signalNumber) {
-  const int savedErrno = errno;
+// Stores the signal number (the first one wins); the stop signal is a request of its own.
+void store(int signalNumber) {
+  if (signalNumber == SIGTSTP) {
+    stopAsked = true;
+    return;
+  }
   int none = 0;
   recordedSignal.compare_exchange_strong(none, signalNumber);
-  const int fd = wakeWriteFd.load();
-  if (fd >= 0) {
-    const char byte = 1;
-    // A full pipe already wakes the reader; a lost byte changes nothing.
-    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
-  }
-  errno = savedErrno;
 }
 
-// The handler for every signal that ends the program.
-extern "C" void onEndingSignal(int signalNumber) { storeAndWake(signalNumber); }
+// The handler of SIGINT, SIGTERM and SIGTSTP. Blocked as they are, it never
+// runs in the game's threads; it is there so that ncurses, which catches
+// these where they are left at their defaults, leaves them alone (and stops
+// blocking the stop signal around every screen update).
+extern "C" void onTakenSignal(int signalNumber) { store(signalNumber); }
 
-// The signals the handler records: the fixed list and the real-time signals.
+// The signals that end the program: the fixed list and the real-time signals.
 sigset_t endingSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -57,42 +67,84 @@ sigset_t endingSignals() {
   return set;
 }
 
-// Creates the self-pipe once, both ends close-on-exec and non-blocking; 0 or the errno.
-int createWakePipe() {
-  if (wakeReadFd.load() >= 0) return 0;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
-  wakeReadFd = fds[0];
-  wakeWriteFd = fds[1];
-  return 0;
+// The signals the descriptor takes: the ending ones and the stop signal.
+sigset_t takenSignals() {
+  sigset_t set = endingSignals();
+  sigaddset(&set, SIGTSTP);
+  return set;
+}
+
+long long coarseNowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace
 
 int installSignalHandlers() {
-  const int pipeError = createWakePipe();
   // Once for the run: the handlers never change.
   static bool installed = false;
-  if (installed) return pipeError;
+  static int error = 0;
+  if (installed) return error;
   installed = true;
   struct sigaction action {};
-  action.sa_handler = onEndingSignal;
-  // While the handler runs the other ending signals wait, so it never nests.
-  action.sa_mask = endingSignals();
-  // No SA_RESTART: a blocked poll returns with EINTR and the wait looks at the record.
+  action.sa_handler = onTakenSignal;
+  action.sa_mask = takenSignals();
   action.sa_flags = 0;
-  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-    if (sigismember(&action.sa_mask, signalNumber) == 1) sigaction(signalNumber, &action, nullptr);
+  // A stop signal ignored at start stays ignored: nobody would continue the game.
+  struct sigaction previous {};
+  sigaction(SIGTSTP, &action, &previous);
+  stopIgnored = previous.sa_handler == SIG_IGN;
+  if (stopIgnored) sigaction(SIGTSTP, &previous, nullptr);
+  sigset_t taken = endingSignals();
+  if (!stopIgnored) sigaddset(&taken, SIGTSTP);
+  // Blocked before the descriptor exists, so nothing comes in between. An
+  // ending signal ignored by whoever started the game is taken all the same:
+  // the kernel keeps a blocked signal pending even where its action is to
+  // ignore it, so the descriptor reads it.
+  sigprocmask(SIG_BLOCK, &taken, nullptr);
+  const int fd = signalfd(-1, &taken, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    sigprocmask(SIG_UNBLOCK, &taken, nullptr);
+    return error;
   }
-  return pipeError;
+  signalFd = fd;
+  lastLookNs = coarseNowNs();
+  takenSignalsBlockedHere = true;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  return 0;
+}
+
+bool takeWaitingSignals(int fd) {
+  signalfd_siginfo infos[8];
+  bool gotAny = false;
+  for (;;) {
+    const ssize_t got = read(fd, infos, sizeof infos);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return gotAny;
+    gotAny = true;
+    const auto count = static_cast<std::size_t>(got) / sizeof infos[0];
+    for (std::size_t i = 0; i < count; ++i) store(static_cast<int>(infos[i].ssi_signo));
+    // Fewer than asked for: the descriptor is empty now.
+    if (static_cast<std::size_t>(got) < sizeof infos) return true;
+  }
 }
 
 EndingSignalsBlocked::EndingSignalsBlocked() {
+  // Where the signals are taken they are blocked in this thread already, and
+  // every thread it starts inherits that.
+  if (takenSignalsBlockedHere) return;
+  changed_ = true;
   const sigset_t blocked = endingSignals();
   pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
 }
 
-EndingSignalsBlocked::~EndingSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+EndingSignalsBlocked::~EndingSignalsBlocked() {
+  if (changed_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 namespace {
 
@@ -105,6 +157,7 @@ struct SavedModes {
 };
 SavedModes savedModes[3] = {};
 int savedCount = 0;
+bool modesSaved = false;
 
 std::atomic<int> crashRestoreArmed{0};
 char crashReset[256] = {};
@@ -123,10 +176,23 @@ extern "C" void onCrashSignal(int signalNumber) {
 }  // namespace
 
 void saveTerminalModes() {
+  if (modesSaved) return;
+  modesSaved = true;
   savedCount = 0;
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (tcgetattr(fd, &savedModes[savedCount].modes) == 0) savedModes[savedCount++].fd = fd;
   }
+}
+
+bool inputAndOutputAreTerminals() {
+  saveTerminalModes();
+  bool input = false;
+  bool output = false;
+  for (int i = 0; i < savedCount; ++i) {
+    input = input || savedModes[i].fd == STDIN_FILENO;
+    output = output || savedModes[i].fd == STDOUT_FILENO;
+  }
+  return input && output;
 }
 
 void armCrashRestore(const char* resetSequence) {
@@ -142,10 +208,42 @@ void armCrashRestore(const char* resetSequence) {
 
 void disarmCrashRestore() { crashRestoreArmed = 0; }
 
-void recordSignal(int signalNumber) { storeAndWake(signalNumber); }
+void recordSignal(int signalNumber) { store(signalNumber); }
 
-int pendingSignal() { return recordedSignal.load(); }
+int pendingSignal() {
+  if (const int recorded = recordedSignal.load(); recorded != 0) return recorded;
+  const int fd = signalFd.load();
+  if (fd >= 0) {
+    const long long now = coarseNowNs();
+    if (now - lastLookNs.load() >= kLookEveryNs) {
+      lastLookNs = now;
+      takeWaitingSignals(fd);
+    }
+  }
+  return recordedSignal.load();
+}
 
-int signalWakeFd() { return wakeReadFd.load(); }
+bool takeStopRequest() { return stopAsked.exchange(false); }
+
+bool stopSignalIgnored() { return stopIgnored; }
+
+void stopAsAsked() {
+  // The stop acts once unblocked, with its default action; continued, the
+  // game takes the stop signal again.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGTSTP, &stop, &previous);
+  kill(0, SIGTSTP);
+  sigset_t stopSignal;
+  sigemptyset(&stopSignal);
+  sigaddset(&stopSignal, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stopSignal, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stopSignal, nullptr);
+  sigaction(SIGTSTP, &previous, nullptr);
+}
+
+int signalWakeFd() { return signalFd.load(); }
 
 }  // namespace hv

@@ -1,34 +1,55 @@
-// Signals as the game sees them: a handler only records the signal and wakes
-// the waiting terminal through a self-pipe; the console turns the record into
-// a ProgramEnd at the next step boundary or inside a wait. Every signal whose
-// default action ends the process is recorded so; a crash hands the terminal
-// back and dies of its signal.
+// Signals as the game sees them: every signal whose default action ends the
+// process is blocked and read from a signal descriptor, which wakes the
+// waiting terminal; what it reads is recorded, and the console turns the
+// record into a ProgramEnd at the next step boundary or inside a wait. A stop
+// signal sent from outside is read the same way, as a request to suspend. A
+// crash hands the terminal back and dies of its signal.
 #pragma once
 
 #include <signal.h>
 
 namespace hv {
 
-// Installs the recording handler for every signal that would end the process
-// (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
-// SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the
-// real-time signals) once for the run, and creates the self-pipe if it is
-// not there yet. Returns 0, or the errno of the failure to create the pipe
-// (too many open files). main calls it once, before anything else is set up.
+// Takes every signal that would end the process (SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM,
+// SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals), and SIGTSTP,
+// once for the run: blocks them in the calling thread, which every thread
+// started later inherits, and creates the signal descriptor that reads them.
+// An ending signal ignored at start is taken all the same; an ignored
+// SIGTSTP stays ignored. SIGINT, SIGTERM and SIGTSTP get a handler of their
+// own, so ncurses leaves them alone. Returns 0, or the errno of the failure
+// to create the descriptor (too many open files). main calls it once, in the
+// game thread before any other thread starts and before the terminal is set up.
 int installSignalHandlers();
 
-// Records a signal as the handler does (the terminal records a hang-up this way too).
+// Records a signal as if it had been read (the terminal records a hang-up this way too).
 void recordSignal(int signalNumber);
 
-// The first recorded signal, or 0.
+// The first recorded signal, or 0. Outside a wait the signal descriptor is
+// read now and then (every few milliseconds at most), so a long computation
+// still sees a signal that came meanwhile.
 int pendingSignal();
 
-// The read end of the self-pipe that a recorded signal makes readable, or -1.
+// Reads the signals waiting in the signal descriptor `fd` into the record
+// (SIGTSTP into the stop request); false when it gave nothing.
+bool takeWaitingSignals(int fd);
+
+// Whether a SIGTSTP came from outside since the last call; the call takes it.
+bool takeStopRequest();
+
+// Whether SIGTSTP was ignored when the game started (and so stays).
+bool stopSignalIgnored();
+
+// Stops the process group as SIGTSTP would, and returns once continued.
+void stopAsAsked();
+
+// The signal descriptor, which a waiting signal makes readable, or -1.
 int signalWakeFd();
 
 // Blocks the recorded signals in the calling thread while it lives, so the
-// threads started meanwhile leave them to the game thread. Crash signals stay
-// unblocked: a fault in any thread must reach the crash restore.
+// threads started meanwhile leave them to the game thread (where the signals
+// are taken, the game thread has them blocked already and nothing changes).
+// Crash signals stay unblocked: a fault in any thread must reach the crash restore.
 class EndingSignalsBlocked {
  public:
   EndingSignalsBlocked();
@@ -38,11 +59,17 @@ class EndingSignalsBlocked {
 
  private:
   sigset_t previous_;
+  bool changed_ = false;
 };
 
 // Remembers the modes of each terminal among standard input, output and
-// error, before the session changes them, for the crash restore.
+// error, before the session changes them, for the crash restore. The first
+// call reads them; later calls keep what it found.
 void saveTerminalModes();
+
+// Whether standard input and output are both terminals, from the modes saved
+// (saving them first where that has not been done).
+bool inputAndOutputAreTerminals();
 
 // Makes a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS),
 // in whichever thread, hand the terminal back before the program dies: the

@@ -1,6 +1,6 @@
 // The three standard descriptors, made valid before the program opens
 // anything: a closed one would be taken by the first file opened (the signal
-// self-pipe, say) and then replaced or written to as if it were a stream.
+// descriptor, say) and then replaced or written to as if it were a stream.
 #pragma once
 
 namespace hv {

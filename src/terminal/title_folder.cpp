@@ -19,17 +19,30 @@
 
 namespace hv {
 
-TitleSearch searchTitleFolder(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
+namespace {
+
+// The search, with the program's own path asked for only where the current
+// folder has no title file.
+template <typename Exe>
+TitleSearch search(const std::filesystem::path& cwd, Exe exe) {
   TitleSearch search;
   search.foldersLookedIn.push_back(cwd);
   struct stat status;
   const std::filesystem::path own = cwd / kTitleFileName;
   if (::lstat(own.c_str(), &status) == 0 || errno != ENOENT) return search;
-  const std::filesystem::path folder = (exe.parent_path() / HIDDENVERSE_SHIPPED_TITLE_FOLDER).lexically_normal();
+  const std::optional<std::filesystem::path> program = exe();
+  if (!program) return search;
+  const std::filesystem::path folder = (program->parent_path() / HIDDENVERSE_SHIPPED_TITLE_FOLDER).lexically_normal();
   search.foldersLookedIn.push_back(folder);
   std::error_code error;
   if (std::filesystem::is_regular_file(folder / kTitleFileName, error)) search.folder = folder;
   return search;
+}
+
+}  // namespace
+
+TitleSearch searchTitleFolder(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
+  return search(cwd, [&] { return std::optional<std::filesystem::path>(exe); });
 }
 
 std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd,
@@ -41,13 +54,16 @@ std::vector<std::filesystem::path> enterTitleFolder() {
   std::error_code error;
   std::filesystem::path cwd = std::filesystem::current_path(error);
   if (error) cwd = ".";
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {cwd};
-  const TitleSearch search = searchTitleFolder(cwd, exe);
-  if (search.folder && ::chdir(search.folder->c_str()) != 0) {
+  const TitleSearch found = search(cwd, []() -> std::optional<std::filesystem::path> {
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return std::nullopt;
+    return std::filesystem::path(std::string(path, static_cast<std::size_t>(length)));
+  });
+  if (found.folder && ::chdir(found.folder->c_str()) != 0) {
     // The game then reports the missing file as usual.
   }
-  return search.foldersLookedIn;
+  return found.foldersLookedIn;
 }
 
 }  // namespace hv

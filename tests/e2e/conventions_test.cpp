@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -173,7 +174,18 @@ const std::vector<std::string> kJobControlShell = {
     "--noprofile", "-i",
     "-c",          "set +o history; exec 3>&2 2>/dev/null; \"$0\" 2>&3 3>&-; echo; echo HV-STOPPED; read -r line; fg"};
 
-TEST_F(ConventionsTest, CtrlZHandsTheTerminalBackAndTheGameComesBackWhole) {
+// The game run by the job-control shell of `session`, or 0.
+pid_t gameUnderTheShell(const PtySession& session) {
+  std::ifstream children("/proc/" + std::to_string(session.pid()) + "/task/" + std::to_string(session.pid()) +
+                         "/children");
+  pid_t game = 0;
+  return children >> game ? game : 0;
+}
+
+// Ctrl-Z, or a SIGTSTP sent to the game from outside, stops it the same way.
+class Suspension : public ConventionsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Suspension, HandsTheTerminalBackAndTheGameComesBackWhole) {
   SessionOptions options{dir_.path()};
   options.commandPrefix = kJobControlShell;
   session_.emplace(options);
@@ -181,7 +193,13 @@ TEST_F(ConventionsTest, CtrlZHandsTheTerminalBackAndTheGameComesBackWhole) {
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send("12");
   ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "12 ")) << session.rowText(14);
-  session.send("\x1a");
+  if (GetParam()) {
+    const pid_t game = gameUnderTheShell(session);
+    ASSERT_GT(game, 0);
+    kill(game, SIGTSTP);
+  } else {
+    session.send("\x1a");
+  }
   ASSERT_TRUE(session.waitForText("HV-STOPPED")) << session.screenText();
   // The terminal is the shell's again: modes, cursor and the normal screen.
   EXPECT_FALSE(session.altScreen());
@@ -204,6 +222,9 @@ TEST_F(ConventionsTest, CtrlZHandsTheTerminalBackAndTheGameComesBackWhole) {
   expectQuitWithF1(session, "\x1bOP");
   expectTerminalRestored(session);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, Suspension, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "SigtstpFromOutside" : "CtrlZ"); });
 
 // A command line and what the program answers on standard output and error.
 struct ArgumentCase {

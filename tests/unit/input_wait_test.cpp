@@ -1,7 +1,7 @@
 // The terminal's wait over descriptors that misbehave: an input that polls
 // readable with nothing to read is its end, at once or on the second pass
-// where the bytes waiting cannot be counted; a self-pipe that polls readable
-// yet gives nothing is no longer polled, so the wait blocks until its
+// where the bytes waiting cannot be counted; a signal descriptor that polls
+// readable yet gives nothing is no longer polled, so the wait blocks until its
 // deadline instead of going around and around.
 #include "terminal/input_wait.h"
 
@@ -68,13 +68,13 @@ TEST_F(InputWaitTest, AnInputThatCannotCountItsBytesEndsOnTheSecondEmptyPass) {
   EXPECT_LE(reads_, 4);
 }
 
-TEST_F(InputWaitTest, ASelfPipeThatIsReadableYetEmptyIsNoLongerPolled) {
+TEST_F(InputWaitTest, AWakeDescriptorThatIsReadableYetEmptyIsNoLongerPolled) {
   int pipeFds[2];
   ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
   Fd input(pipeFds[0]);
   Fd writer(pipeFds[1]);
   // Polls readable, and every read fails: what standard error closed at
-  // start-up once left where the self-pipe should have been.
+  // start-up once left where the signal descriptor should have been.
   Fd wake(open("/dev/null", O_WRONLY | O_CLOEXEC));
   EXPECT_EQ(waitOn(input.fd, wake.fd, clock_.now() + 30ms), InputWait::Outcome::Deadline);
   EXPECT_FALSE(wakePolled_);
@@ -82,18 +82,28 @@ TEST_F(InputWaitTest, ASelfPipeThatIsReadableYetEmptyIsNoLongerPolled) {
 }
 
 // The process's record is never forgotten: the signal is recorded in a child
-// of its own (a fresh run of the test program), which tells the outcome.
-TEST_F(InputWaitTest, ARecordedSignalEndsTheWait) {
+// of its own (a fresh run of the test program), which tells the outcome. A
+// signal recorded before the wait ends it, and so does one that comes in
+// through the signal descriptor.
+TEST_F(InputWaitTest, ASignalEndsTheWait) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        installSignalHandlers();
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) std::_Exit(2);
-        recordSignal(SIGTERM);
-        std::_Exit(waitOn(pipeFds[0], signalWakeFd(), clock_.now() + 5s) == InputWait::Outcome::Signal ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  for (const bool raised : {false, true}) {
+    EXPECT_EXIT(
+        {
+          installSignalHandlers();
+          int pipeFds[2];
+          if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) std::_Exit(2);
+          if (raised) {
+            raise(SIGTERM);
+          } else {
+            recordSignal(SIGTERM);
+          }
+          const bool ended = waitOn(pipeFds[0], signalWakeFd(), clock_.now() + 5s) == InputWait::Outcome::Signal;
+          std::_Exit(ended && pendingSignal() == SIGTERM ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (raised ? "raised" : "recorded");
+  }
 }
 
 TEST_F(InputWaitTest, InputEndsTheWait) {

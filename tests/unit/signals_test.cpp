@@ -1,12 +1,14 @@
-// The signal record: every ending signal is caught and recorded, the first
-// one wins, the handler leaves errno as it was (even when its write to the
-// full self-pipe fails), and threads started while the ending signals are
-// blocked still receive the crash signals. The record belongs to the
-// process and is never forgotten, so each case that records a signal runs
-// in a child process of its own, which starts with nothing recorded.
+// The signals taken: every ending signal is read from the signal descriptor
+// and recorded, the first one wins, one ignored by whoever started the
+// program is taken all the same, a stop signal from outside is a request and
+// no ending, an ignored stop signal stays ignored, and threads started while
+// the ending signals are blocked still receive the crash signals. The record
+// belongs to the process and is never forgotten, so each case that records a
+// signal runs in a child process of its own, which starts with nothing recorded.
 #include "terminal/signals.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 
 #include <cerrno>
@@ -18,49 +20,95 @@
 namespace hv {
 namespace {
 
-// Runs `check` in a child process that has just installed the handlers, and
-// expects it to hold there. The child is a fresh run of the test program
-// (the thread-safe death test), so nothing of this process comes with it.
-template <typename Check>
-void expectInChild(const std::string& what, Check check) {
+// Runs `check` in a child process that has just taken the signals (after
+// `before`), and expects it to hold there. The child is a fresh run of the
+// test program (the thread-safe death test), so nothing of this process comes with it.
+template <typename Before, typename Check>
+void expectInChild(const std::string& what, Before before, Check check) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        installSignalHandlers();
+        before();
+        if (installSignalHandlers() != 0) std::_Exit(2);
         std::_Exit(check() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "")
       << what;
 }
 
-TEST(Signals, EveryEndingSignalIsRecorded) {
+template <typename Check>
+void expectInChild(const std::string& what, Check check) {
+  expectInChild(
+      what, [] {}, check);
+}
+
+// Whether the signal descriptor is readable now.
+bool wakes() {
+  pollfd fd{signalWakeFd(), POLLIN, 0};
+  return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN) != 0;
+}
+
+TEST(Signals, EveryEndingSignalWakesTheWaitAndIsRecorded) {
   for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
                                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
     expectInChild("signal " + std::to_string(signalNumber), [signalNumber] {
-      struct sigaction installed {};
-      sigaction(signalNumber, nullptr, &installed);
-      if (installed.sa_handler == SIG_DFL) return false;
       raise(signalNumber);
-      return pendingSignal() == signalNumber;
+      return wakes() && takeWaitingSignals(signalWakeFd()) && pendingSignal() == signalNumber && !wakes();
     });
   }
 }
 
 TEST(Signals, TheFirstSignalWins) {
-  expectInChild("SIGUSR1, then SIGTERM", [] {
-    raise(SIGUSR1);
+  expectInChild("SIGUSR2, then SIGTERM", [] {
+    raise(SIGUSR2);
+    takeWaitingSignals(signalWakeFd());
     raise(SIGTERM);
-    return pendingSignal() == SIGUSR1;
+    takeWaitingSignals(signalWakeFd());
+    return pendingSignal() == SIGUSR2;
   });
 }
 
-TEST(Signals, TheHandlerLeavesErrnoAsItWas) {
-  expectInChild("errno after the handler", [] {
-    // Fill the self-pipe, so the handler's own write fails with EAGAIN.
-    for (int byte = 0; byte < 1 << 17; ++byte) recordSignal(SIGUSR1);
-    errno = EDOM;
-    raise(SIGUSR2);
-    return errno == EDOM;
+TEST(Signals, AnEndingSignalIgnoredAtStartIsTakenAllTheSame) {
+  for (const int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGRTMIN}) {
+    expectInChild(
+        "signal " + std::to_string(signalNumber), [signalNumber] { signal(signalNumber, SIG_IGN); },
+        [signalNumber] {
+          raise(signalNumber);
+          takeWaitingSignals(signalWakeFd());
+          return pendingSignal() == signalNumber;
+        });
+  }
+}
+
+TEST(Signals, AStopSignalFromOutsideIsARequestNotAnEnding) {
+  expectInChild("SIGTSTP", [] {
+    raise(SIGTSTP);
+    takeWaitingSignals(signalWakeFd());
+    return pendingSignal() == 0 && takeStopRequest() && !takeStopRequest() && !stopSignalIgnored();
+  });
+}
+
+TEST(Signals, AStopSignalIgnoredAtStartStaysIgnored) {
+  expectInChild(
+      "SIGTSTP ignored", [] { signal(SIGTSTP, SIG_IGN); },
+      [] {
+        struct sigaction current {};
+        sigaction(SIGTSTP, nullptr, &current);
+        raise(SIGTSTP);
+        takeWaitingSignals(signalWakeFd());
+        return current.sa_handler == SIG_IGN && stopSignalIgnored() && !takeStopRequest();
+      });
+}
+
+TEST(Signals, OutsideAWaitASignalIsSeenWithinMilliseconds) {
+  expectInChild("SIGUSR1 while computing", [] {
+    raise(SIGUSR1);
+    // Computing, with the record asked after now and then, as the console does.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+      if (pendingSignal() == SIGUSR1) return true;
+    }
+    return false;
   });
 }
 
