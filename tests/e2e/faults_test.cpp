@@ -294,9 +294,28 @@ TEST(TooFewFileDescriptors, AreReportedAsSuchWithStatusTwo) {
   TempDir dir;
   dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path()};
-  options.limits = {{RLIMIT_NOFILE, 5}};
+  options.limits = {{RLIMIT_NOFILE, 4}};
   PtySession session(options);
   expectExit(session, session.waitForExit(), 2, "hiddenverse: Too many open files\n");
+  expectTerminalRestored(session);
+}
+
+// One descriptor more lets the terminal start; the title file then cannot be
+// opened, and the game's own report names the reason.
+TEST(TooFewFileDescriptors, ForTheTitleFileAreReportedByTheGame) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own";
+  TempDir dir;
+  dir.writeFile("HMX.TXT", titleFile());
+  SessionOptions options{dir.path()};
+  options.limits = {{RLIMIT_NOFILE, 5}};
+  PtySession session(options);
+  ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
+  EXPECT_NE(session.screenText().find("Too many open files in "), std::string::npos) << session.screenText();
+  const auto status = pressKeyUntilExit(session);
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 1);
+  EXPECT_NE(session.standardError().find("Too many open files"), std::string::npos) << session.standardError();
   expectTerminalRestored(session);
 }
 
