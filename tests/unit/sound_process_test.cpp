@@ -119,9 +119,11 @@ class SoundProcessEndTest : public SoundProcessTest, public ::testing::WithParam
 TEST_P(SoundProcessEndTest, SilencesTheOutputForTheRun) {
   SoundProcess output(clock_, GetParam().player);
   output.schedule(SoundElement{440, 1}, clock_.now());
-  const int pid = output.playerPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(eventually([&] { return !exists(pid); }));
+  EXPECT_EQ(output.playersStarted(), 1);
+  // A player quick to end may be gone, and noticed, before the first send returns.
+  if (const int pid = output.playerPid(); pid > 0) {
+    ASSERT_TRUE(eventually([&] { return !exists(pid); }));
+  }
   output.schedule(SoundElement{440, 1}, clock_.now());
   output.schedule(SoundElement{440, 1}, clock_.now());
   EXPECT_TRUE(output.silent());
