@@ -95,6 +95,7 @@ hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
   hv::SteadyClock clock;
   std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput(clock);
   hv::NcursesTerminal terminal(clock);
+  terminal.setBeforeEachWait([&audio] { audio->deliver(); });
   hv::Console console(terminal, clock);
   console.setFoldersLookedIn(foldersLookedIn);
   hv::Sound sound(console, *audio);

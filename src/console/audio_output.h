@@ -20,6 +20,10 @@ class AudioOutput {
   virtual void schedule(const SoundElement& element, Time start) = 0;
   // Cuts off whatever is queued or sounding, at once.
   virtual void cutOff() = 0;
+  // Hands over what was scheduled since the last call. An output that sends
+  // its elements elsewhere may hold them until then; the platform calls this
+  // each time before the game waits, so a tune scheduled at once goes in one piece.
+  virtual void deliver() {}
 };
 
 // An output that sounds nothing; the schedule keeps all timing.

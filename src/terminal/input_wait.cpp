@@ -45,7 +45,8 @@ InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::func
   int emptyReads = 0;
   for (;;) {
     if (readInput()) return Outcome::Input;
-    if (pendingSignal() != 0) return Outcome::Signal;
+    // One that waits in the signal descriptor ends the poll below at once.
+    if (signalRecordedSoFar() != 0) return Outcome::Signal;
 
     int timeoutMs = -1;
     bool timerArmed = false;

@@ -171,14 +171,6 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
   lines_ = LINES;
   columns_ = COLS;
   inputWait_.emplace(STDIN_FILENO, signalWakeFd(), clock_);
-
-  // Library chatter on standard error (sound libraries) would scribble over
-  // the screen; it goes to /dev/null until the session ends.
-  std::fflush(stderr);
-  savedStderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (savedStderr_ >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
-  if (devNull >= 0) close(devNull);
 }
 
 NcursesTerminal::~NcursesTerminal() {
@@ -188,10 +180,6 @@ NcursesTerminal::~NcursesTerminal() {
   delscreen(session_->screen);
   session_->screen = nullptr;
   std::fflush(stdout);
-  if (savedStderr_ >= 0) {
-    dup2(savedStderr_, STDERR_FILENO);
-    close(savedStderr_);
-  }
 }
 
 void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
@@ -370,6 +358,7 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys) {
 }
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
+  if (beforeEachWait_) beforeEachWait_();
   const InputWait::Outcome outcome = inputWait_->wait(deadline, [&] { return drainKeys(keys); });
   if (outcome == InputWait::Outcome::HungUp) recordSignal(SIGHUP);
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -42,7 +43,7 @@ class NcursesTerminal final : public Terminal {
   explicit NcursesTerminal(const Clock& clock);
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
-  // Shows the cursor, ends the session and restores standard error.
+  // Shows the cursor and ends the session.
   ~NcursesTerminal() override;
 
   void present(const Screen& screen) override;
@@ -51,6 +52,9 @@ class NcursesTerminal final : public Terminal {
   bool textScreenAvailable() const override;
   // The process's signal record (terminal/signals), where a hang-up is recorded too.
   int recordedSignal() const override;
+  // What runs at the start of every wait, before the game may block: where
+  // the sound output hands over what the game scheduled.
+  void setBeforeEachWait(std::function<void()> action) { beforeEachWait_ = std::move(action); }
 
  private:
   struct Session;
@@ -93,7 +97,7 @@ class NcursesTerminal final : public Terminal {
   std::array<bool, 256> glyphFits_{};
   int cursorShape_ = -1;
   KeyDecoder decoder_;
-  int savedStderr_ = -1;
+  std::function<void()> beforeEachWait_;
   std::optional<InputWait> inputWait_;  // on standard input and the signal descriptor
   bool keysPrepared_ = false;
 };

@@ -150,12 +150,12 @@ namespace {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-// The terminal descriptors among 0, 1 and 2 with the modes they had.
+// The terminal descriptors among standard input and output, with the modes they had.
 struct SavedModes {
   int fd;
   struct termios modes;
 };
-SavedModes savedModes[3] = {};
+SavedModes savedModes[2] = {};
 int savedCount = 0;
 bool modesSaved = false;
 
@@ -179,7 +179,9 @@ void saveTerminalModes() {
   if (modesSaved) return;
   modesSaved = true;
   savedCount = 0;
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+  // Input and output: ncurses changes the output terminal's modes, and the
+  // input's where it is the same terminal; one on standard error alone is never touched.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
     if (tcgetattr(fd, &savedModes[savedCount].modes) == 0) savedModes[savedCount++].fd = fd;
   }
 }
@@ -222,6 +224,8 @@ int pendingSignal() {
   }
   return recordedSignal.load();
 }
+
+int signalRecordedSoFar() { return recordedSignal.load(); }
 
 bool takeStopRequest() { return stopAsked.exchange(false); }
 

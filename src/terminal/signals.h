@@ -30,6 +30,10 @@ void recordSignal(int signalNumber);
 // still sees a signal that came meanwhile.
 int pendingSignal();
 
+// The first recorded signal, or 0, without reading the signal descriptor: for
+// a wait that is about to poll the descriptor itself.
+int signalRecordedSoFar();
+
 // Reads the signals waiting in the signal descriptor `fd` into the record
 // (SIGTSTP into the stop request); false when it gave nothing.
 bool takeWaitingSignals(int fd);

@@ -1,13 +1,12 @@
 // The sound player in a child process. The game side forks it at the first
-// element and talks to it over a SOCK_SEQPACKET socket pair, one message a
-// packet, sending with MSG_DONTWAIT | MSG_NOSIGNAL so nothing the player does
-// can hold the game. The player's last word before it exits (idle, or could
-// not sound) comes back on the same socket, and the game reads it, without
-// waiting, at the next element; an end of file with no last word means the
-// player died. SIGCHLD is left at its default with SA_NOCLDWAIT, so an ended
-// player is reaped by the system at once and never lingers as a zombie
-// while the game waits at a prompt; the player's process is named by a
-// pidfd, so the kill at the end can never reach another process.
+// element and talks to it over a SOCK_SEQPACKET socket pair, a packet of
+// messages each time the game is about to wait, sending with MSG_DONTWAIT |
+// MSG_NOSIGNAL so nothing the player does can hold the game. The player's last
+// word before it exits (idle, or could not sound) comes back on the same
+// socket, and the game reads it, without waiting, when a send finds the
+// player gone; an end of file with no last word means the player died. SIGCHLD is left at its default with
+// SA_NOCLDWAIT, so an ended player is reaped by the system at once and never lingers as a zombie while the game waits
+// at a prompt; the player's process is named by a pidfd, so the kill at the end can never reach another process.
 //
 // Both sides know when the player goes idle: it exits when nothing has been
 // scheduled for idleExit after the end of the last element it was sent. The
@@ -26,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <span>
 
 #include "terminal/pcm_output.h"
 
@@ -43,14 +43,14 @@ Time endOf(const SoundElement& element, Time start) { return start + element.uni
 // system, unless somebody else handles it (the ended player is then reaped
 // with waitpid at the next element).
 void reapChildrenAutomatically() {
-  struct sigaction current {};
-  if (sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
-  if ((current.sa_flags & SA_NOCLDWAIT) != 0) return;
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_NOCLDWAIT;
-  sigaction(SIGCHLD, &action, nullptr);
+  struct sigaction previous {};
+  if (sigaction(SIGCHLD, &action, &previous) != 0) return;
+  // Somebody else's handler stays as it was.
+  if (previous.sa_handler != SIG_DFL) sigaction(SIGCHLD, &previous, nullptr);
 }
 
 int openPidFd(pid_t pid) {
@@ -75,10 +75,10 @@ void killByPidFd(int pidFd) {
 // descriptors (the sound library must never write on the game's terminal,
 // and the player holds no terminal at all), and no descriptor open but the
 // socket, moved to kPlayerSocket.
-void becomePlayer(pid_t game, int socket) {
+void becomePlayer(int socket) {
+  // A game that ended before this took effect has closed its end of the
+  // socket: the player reads the end of file first and exits.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // The game may have ended before the line above took effect.
-  if (getppid() != game) _exit(0);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -115,11 +115,10 @@ bool SoundProcess::startPlayer(Time now) {
     return false;
   }
   reapChildrenAutomatically();
-  const pid_t game = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    becomePlayer(game, fds[1]);
+    becomePlayer(fds[1]);
     PlayerEnd end = PlayerEnd::Failed;
     try {
       end = player_(kPlayerSocket);
@@ -173,11 +172,11 @@ void SoundProcess::endPlayer() {
   pid_ = -1;
 }
 
-bool SoundProcess::send(const SoundMessage& message) {
+bool SoundProcess::send(const SoundMessage* messages, std::size_t count) {
   for (;;) {
-    if (::send(socket_, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return true;
+    if (::send(socket_, messages, count * sizeof *messages, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return true;
     if (errno == EINTR) continue;
-    // A full socket (a player that does not read) loses the message; so does
+    // A full socket (a player that does not read) loses the messages; so does
     // any failure but the player's end.
     return errno != EPIPE && errno != ECONNRESET && errno != ENOTCONN;
   }
@@ -185,38 +184,43 @@ bool SoundProcess::send(const SoundMessage& message) {
 
 void SoundProcess::schedule(const SoundElement& element, Time start) {
   if (silent_) return;
-  const Time now = clock_.now();
-  noticePlayerEnd();
   // A player about to go idle is retired: it might exit before reading.
-  if (socket_ >= 0 && now >= lastEnd_ + idleExit_ - idleExit_ / 6) endPlayer();
-  if (silent_) return;
+  if (socket_ >= 0 && batch_.empty() && clock_.now() >= lastEnd_ + idleExit_ - idleExit_ / 6) endPlayer();
+  if (socket_ < 0 && !startPlayer(clock_.now())) return;
   SoundMessage message;
   message.kind = SoundMessage::Schedule;
   message.frequencyHz = element.frequencyHz;
   message.units = element.units;
   message.startNs = start.time_since_epoch().count();
+  lastEnd_ = std::max(lastEnd_, endOf(element, start));
+  batch_.push_back(message);
+  if (batch_.size() == kMessagesPerPacket) deliver();
+}
+
+void SoundProcess::deliver() {
+  if (batch_.empty()) return;
   // Twice at most: a player that went idle early (it lost messages) is replaced once.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (socket_ < 0 && !startPlayer(now)) return;
-    lastEnd_ = std::max(lastEnd_, endOf(element, start));
-    if (send(message)) return;
+  for (int attempt = 0; attempt < 2 && !silent_; ++attempt) {
+    if (socket_ < 0 && !startPlayer(clock_.now())) break;
+    if (send(batch_.data(), batch_.size())) break;
     noticePlayerEnd();
-    if (silent_) return;
   }
+  batch_.clear();
 }
 
 void SoundProcess::cutOff() {
+  batch_.clear();
   if (socket_ < 0) return;
   SoundMessage message;
   message.kind = SoundMessage::CutOff;
-  if (!send(message)) noticePlayerEnd();
+  if (!send(&message, 1)) noticePlayerEnd();
 }
 
 PlayerEnd runSoundPlayer(int socket, PcmOutput& output, const Clock& clock, Duration idleExit) {
   Time deadline = clock.now() + idleExit;
+  SoundMessage packet[kMessagesPerPacket];
   for (;;) {
-    SoundMessage message;
-    const ssize_t got = recv(socket, &message, sizeof message, MSG_DONTWAIT);
+    const ssize_t got = recv(socket, packet, sizeof packet, MSG_DONTWAIT);
     if (got == 0) return PlayerEnd::GameGone;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -230,14 +234,15 @@ PlayerEnd runSoundPlayer(int socket, PcmOutput& output, const Clock& clock, Dura
       poll(&fd, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 1 << 30)));
       continue;
     }
-    if (got != static_cast<ssize_t>(sizeof message)) continue;
-    if (message.kind == SoundMessage::Schedule) {
-      const SoundElement element{message.frequencyHz, message.units};
-      const Time start{Duration{message.startNs}};
-      output.schedule(element, start);
-      deadline = std::max(deadline, endOf(element, start) + idleExit);
-    } else if (message.kind == SoundMessage::CutOff) {
-      output.cutOff();
+    for (const SoundMessage& message : std::span(packet, static_cast<std::size_t>(got) / sizeof *packet)) {
+      if (message.kind == SoundMessage::Schedule) {
+        const SoundElement element{message.frequencyHz, message.units};
+        const Time start{Duration{message.startNs}};
+        output.schedule(element, start);
+        deadline = std::max(deadline, endOf(element, start) + idleExit);
+      } else if (message.kind == SoundMessage::CutOff) {
+        output.cutOff();
+      }
     }
     if (output.silent()) return PlayerEnd::Failed;
   }

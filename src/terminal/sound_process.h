@@ -1,8 +1,8 @@
 // The program's audio output: the sound plays in a child process of its own,
 // the sound player, so the game process never maps the sound library nor
 // waits on it. The first element scheduled forks the player, joined to the
-// game by a socket pair; each element and cut-off goes to it as one small
-// message, sent without ever blocking (a player that does not read, stuck in
+// game by a socket pair; the elements scheduled before the game next waits
+// go to it in one packet, a cut-off at once, sent without ever blocking (a player that does not read, stuck in
 // a sound server that stopped answering, loses messages: the game's timing is
 // the schedule's own and goes on). The player exits a few seconds after the
 // last element has ended (its device closed before), so nothing of the
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "console/audio_output.h"
 #include "console/clock.h"
@@ -38,6 +39,9 @@ struct SoundMessage {
   std::uint32_t reserved = 0;
   std::int64_t startNs = 0;  // the start, in nanoseconds of the game's Clock (CLOCK_MONOTONIC)
 };
+
+// The most messages one packet carries (a whole tune of the game fits).
+inline constexpr std::size_t kMessagesPerPacket = 64;
 
 // How the player's work ended.
 enum class PlayerEnd {
@@ -62,10 +66,13 @@ class SoundProcess final : public AudioOutput {
   SoundProcess(const SoundProcess&) = delete;
   SoundProcess& operator=(const SoundProcess&) = delete;
 
-  // Hands the element to the player, forking one where none runs.
+  // Takes the element for the player, forking one where none runs; it goes
+  // with the others of its batch at the next deliver (or when the batch is full).
   void schedule(const SoundElement& element, Time start) override;
-  // Tells the player to cut off whatever it holds.
+  // Drops what was not yet delivered and tells the player to cut off whatever it holds.
   void cutOff() override;
+  // Sends the elements taken since the last delivery to the player, in one message.
+  void deliver() override;
 
   // Whether the output has gone silent for the run.
   bool silent() const { return silent_; }
@@ -81,7 +88,7 @@ class SoundProcess final : public AudioOutput {
   // Closes the socket and kills the player (it holds nothing the game needs).
   void endPlayer();
   // Sends without blocking: false only when the player has gone (its end closed).
-  bool send(const SoundMessage& message);
+  bool send(const SoundMessage* messages, std::size_t count);
 
   const Clock& clock_;
   Player player_;
@@ -89,7 +96,8 @@ class SoundProcess final : public AudioOutput {
   int socket_ = -1;
   int pid_ = -1;
   int pidFd_ = -1;
-  Time lastEnd_{};  // where the last element sent to the running player ends
+  Time lastEnd_{};                   // where the last element taken for the running player ends
+  std::vector<SoundMessage> batch_;  // taken, not yet delivered
   bool silent_ = false;
   int started_ = 0;
 };

@@ -51,6 +51,11 @@ std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path&
 }
 
 std::vector<std::filesystem::path> enterTitleFolder() {
+  // The common case, a title file in the folder the game starts in, asks
+  // nothing more of the system: there is no folder to move to, and no
+  // missing file whose report would name the folders.
+  struct stat status;
+  if (::stat(kTitleFileName, &status) == 0) return {};
   std::error_code error;
   std::filesystem::path cwd = std::filesystem::current_path(error);
   if (error) cwd = ".";

@@ -27,7 +27,8 @@ std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path&
 
 // Changes to the folder of the shipped title file when the current folder has
 // no title file; does nothing when there is none to go to. Returns the
-// folders looked in, as absolute paths where they can be had.
+// folders looked in, as absolute paths where they can be had (none where the
+// current folder's title file is there to be read).
 std::vector<std::filesystem::path> enterTitleFolder();
 
 }  // namespace hv

@@ -1,5 +1,6 @@
 // The sound player process, with stand-in players forked for real: the
-// messages reach the player in order with their times, a player that went
+// messages reach the player in order with their times, a packet at each
+// delivery, and a cut-off drops what was not yet delivered; a player that went
 // idle is replaced at the next element, one that could not sound or died
 // silences the output for the run, and the end kills a player that never
 // reads, without waiting for it.
@@ -54,15 +55,18 @@ class SoundProcessTest : public ::testing::Test {
         if (poll(&fd, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count())) == 0) {
           return PlayerEnd::Idle;
         }
-        SoundMessage message;
-        const ssize_t got = recv(socket, &message, sizeof message, 0);
+        SoundMessage packet[kMessagesPerPacket];
+        const ssize_t got = recv(socket, packet, sizeof packet, 0);
         if (got <= 0) return PlayerEnd::GameGone;
-        const std::string line = message.kind == SoundMessage::Schedule
-                                     ? "S " + std::to_string(message.frequencyHz) + " " +
-                                           std::to_string(message.units) + " " + std::to_string(message.startNs)
-                                     : "C";
-        [[maybe_unused]] const ssize_t put = write(out, (line + "\n").data(), line.size() + 1);
-        ++read;
+        std::string lines;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got) / sizeof *packet; ++i, ++read) {
+          const SoundMessage& message = packet[i];
+          lines += message.kind == SoundMessage::Schedule
+                       ? "S " + std::to_string(message.frequencyHz) + " " + std::to_string(message.units) + " " +
+                             std::to_string(message.startNs) + "\n"
+                       : "C\n";
+        }
+        [[maybe_unused]] const ssize_t put = write(out, lines.data(), lines.size());
       }
       return end;
     };
@@ -86,6 +90,9 @@ TEST_F(SoundProcessTest, TheFirstElementForksThePlayerWhichGetsEveryMessageInOrd
   const Time start = clock_.now();
   output.schedule(SoundElement{440, 4}, start);
   output.schedule(SoundElement{0, 2}, start + 10ms);
+  output.deliver();
+  // Not delivered before the cut-off, so cut off before it was ever sent.
+  output.schedule(SoundElement{880, 2}, start + 20ms);
   output.cutOff();
   EXPECT_EQ(output.playersStarted(), 1);
   EXPECT_GT(output.playerPid(), 0);
@@ -98,9 +105,11 @@ TEST_F(SoundProcessTest, TheFirstElementForksThePlayerWhichGetsEveryMessageInOrd
 TEST_F(SoundProcessTest, APlayerThatWentIdleIsReplacedAtTheNextElement) {
   SoundProcess output(clock_, loggingPlayer(PlayerEnd::Idle, 1 << 30, 100ms), 300ms);
   output.schedule(SoundElement{440, 1}, clock_.now());
+  output.deliver();
   const int first = output.playerPid();
   ASSERT_TRUE(eventually([&] { return !exists(first); })) << "the idle player never ended";
   output.schedule(SoundElement{880, 1}, clock_.now());
+  output.deliver();
   EXPECT_FALSE(output.silent());
   EXPECT_EQ(output.playersStarted(), 2);
   EXPECT_NE(output.playerPid(), first);
@@ -119,13 +128,16 @@ class SoundProcessEndTest : public SoundProcessTest, public ::testing::WithParam
 TEST_P(SoundProcessEndTest, SilencesTheOutputForTheRun) {
   SoundProcess output(clock_, GetParam().player);
   output.schedule(SoundElement{440, 1}, clock_.now());
+  output.deliver();
   EXPECT_EQ(output.playersStarted(), 1);
   // A player quick to end may be gone, and noticed, before the first send returns.
   if (const int pid = output.playerPid(); pid > 0) {
     ASSERT_TRUE(eventually([&] { return !exists(pid); }));
   }
-  output.schedule(SoundElement{440, 1}, clock_.now());
-  output.schedule(SoundElement{440, 1}, clock_.now());
+  for (int i = 0; i < 2; ++i) {
+    output.schedule(SoundElement{440, 1}, clock_.now());
+    output.deliver();
+  }
   EXPECT_TRUE(output.silent());
   EXPECT_EQ(output.playersStarted(), 1);
   EXPECT_EQ(output.playerPid(), -1);
