@@ -41,6 +41,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using e2e::PtySession;
+using e2e::ReplayScreen;
 using e2e::SessionOptions;
 using e2e::TempDir;
 
@@ -104,7 +105,8 @@ void pumpTo(PtySession& session, Clock::time_point moment) {
 }
 
 // Whether rows 1 to 22 show the title screen.
-bool titleShown(const PtySession& session, const std::vector<std::string>& rows) {
+template <typename Screen>
+bool titleShown(const Screen& session, const std::vector<std::string>& rows) {
   for (int row = 1; row <= static_cast<int>(rows.size()); ++row) {
     if (rtrim(session.rowText(row)) != rows[static_cast<std::size_t>(row - 1)]) return false;
   }
@@ -144,12 +146,10 @@ TraceFigures traceStart(const Paths& paths, const TempDir& dir, const std::vecto
   SessionOptions options{dir.path()};
   options.program = paths.game;
   options.environment = noServerEnvironment(dir);
-  options.commandPrefix = {"strace", "-f", "-qq", "-ttt", "-T", "-o", trace.string()};
-  std::uint64_t bytes = 0;
+  options.commandPrefix = {"strace", "-f", "-qq", "-ttt", "-T", "-xx", "-s", "65536", "-o", trace.string()};
   {
     PtySession session(options);
     require(session.waitUntil([&] { return titleShown(session, titleRows); }, 30s), "no title under strace", session);
-    bytes = session.outputBytes();
     // The title is up; the game goes on into the intro tune's wait.
     pumpTo(session, Clock::now() + 500ms);
     // strace passes the game's end on; the game is its only child.
@@ -159,7 +159,20 @@ TraceFigures traceStart(const Paths& paths, const TempDir& dir, const std::vecto
     if (children >> game && game > 0) kill(game, SIGTERM);
     session.waitForExit(10s);
   }
-  return readTrace(trace, bytes);
+  return readTrace(trace);
+}
+
+// How many of the game's writes to the terminal it took to show the whole
+// title: the traced writes played again, one at a time, on an emulator of
+// the session's size (reading the pty could take two writes in one read).
+std::size_t writesForTheTitle(const TraceFigures& trace, const std::vector<std::string>& titleRows) {
+  const SessionOptions size;
+  ReplayScreen screen(size.rows, size.columns);
+  for (std::size_t i = 0; i < trace.terminalWrites.size(); ++i) {
+    screen.feed(trace.terminalWrites[i]);
+    if (titleShown(screen, titleRows)) return i + 1;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------- the puzzle
@@ -872,14 +885,14 @@ int runBenchmark(const Options& options) {
        std::nullopt, "floor: cat"});
   add({"start-up: write() calls for the first screen",
        "calls",
-       collect(traces, [](auto& t) { return static_cast<double>(t.writesForBytes); }),
+       collect(traces, [&](auto& t) { return static_cast<double>(writesForTheTitle(t, reference.titleRows)); }),
        {},
        "<= 2",
        2.0,
        std::nullopt,
        false,
        std::nullopt,
-       "strace, writes to the terminal until the whole first screen was out"});
+       "strace; the traced writes played again one by one until the whole title shows"});
   add({"start-up: system calls before the first wait",
        "calls",
        collect(traces,

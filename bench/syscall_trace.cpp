@@ -36,6 +36,17 @@ std::optional<double> durationOf(const std::string& line) {
   }
 }
 
+// The bytes of the first string argument, written by strace -xx as \xHH each.
+std::string firstString(const std::string& text) {
+  std::string bytes;
+  const auto open = text.find('"');
+  if (open == std::string::npos) return bytes;
+  for (std::size_t i = open + 1; i + 3 < text.size() && text[i] == '\\' && text[i + 1] == 'x'; i += 4) {
+    bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
 long long resultOf(const std::string& line) {
   const auto equals = line.rfind(") = ");
   if (equals == std::string::npos) return 0;
@@ -44,7 +55,7 @@ long long resultOf(const std::string& line) {
 
 }  // namespace
 
-TraceFigures readTrace(const std::filesystem::path& path, std::uint64_t bytes, double waitMs) {
+TraceFigures readTrace(const std::filesystem::path& path, double waitMs) {
   std::ifstream in(path);
   std::vector<Call> calls;
   std::map<int, std::size_t> unfinished;  // pid -> index of its call waiting to be resumed
@@ -120,12 +131,9 @@ TraceFigures readTrace(const std::filesystem::path& path, std::uint64_t bytes, d
     ++byName[call.name];
   }
   for (const Call& call : calls) {
-    if (figures.bytesWritten >= bytes) break;
-    if ((call.name == "write" || call.name == "writev") && call.text.rfind(call.name + "(1,", 0) == 0 &&
-        call.result > 0) {
-      ++figures.writesForBytes;
-      figures.bytesWritten += static_cast<std::uint64_t>(call.result);
-    }
+    if (gameThreads.count(call.pid) == 0 || call.name != "write" || call.text.rfind("write(1,", 0) != 0) continue;
+    if (call.result <= 0) continue;
+    figures.terminalWrites.push_back(firstString(call.text).substr(0, static_cast<std::size_t>(call.result)));
   }
   std::vector<std::pair<std::string, std::size_t>> sorted(byName.begin(), byName.end());
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });

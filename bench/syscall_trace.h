@@ -1,6 +1,6 @@
-// Reads a trace written by `strace -f -ttt -T -o FILE`: how many system
-// calls the program made before its first wait, and in how many write()
-// calls it put out its first screen.
+// Reads a trace written by `strace -f -ttt -T -xx -s 65536 -o FILE`: how
+// many system calls the program made before its first wait, and what each
+// of its write() calls to the terminal wrote.
 #pragma once
 
 #include <cstdint>
@@ -12,21 +12,19 @@ namespace hv::bench {
 
 struct TraceFigures {
   bool foundWait = false;
-  std::size_t callsBeforeWait = 0;       // of the game's own threads, from the exec to the first wait
-  std::size_t childCallsBeforeWait = 0;  // of the processes it started (a sound player, say), apart
-  std::size_t children = 0;              // how many processes it started before the wait
-  std::string firstWait;                 // that call, as traced
-  std::size_t writesForBytes = 0;        // write() calls to the terminal until `bytes` were written
-  std::uint64_t bytesWritten = 0;        // what those calls wrote
-  std::vector<std::string> callsByName;  // "name count", most frequent first
+  std::size_t callsBeforeWait = 0;          // of the game's own threads, from the exec to the first wait
+  std::size_t childCallsBeforeWait = 0;     // of the processes it started (a sound player, say), apart
+  std::size_t children = 0;                 // how many processes it started before the wait
+  std::string firstWait;                    // that call, as traced
+  std::vector<std::string> terminalWrites;  // what each write() of the game's threads to descriptor 1 wrote
+  std::vector<std::string> callsByName;     // "name count", most frequent first
 };
 
 // A wait is the first call of the program's first thread that blocks for at
 // least `waitMs`, or never returns. The program's threads are its first
 // process and what it cloned with CLONE_THREAD; any other clone (a fork) is
 // a child, whose calls, and those of its own threads and children, are
-// counted apart. `bytes` is how much output the first
-// screen took; writes to descriptor 1 are counted until they add up to it.
-TraceFigures readTrace(const std::filesystem::path& path, std::uint64_t bytes, double waitMs = 100.0);
+// counted apart.
+TraceFigures readTrace(const std::filesystem::path& path, double waitMs = 100.0);
 
 }  // namespace hv::bench

@@ -128,6 +128,29 @@ std::optional<ExitStatus> reap(int pid, int pidFd, Clock::time_point deadline) {
   }
 }
 
+// The text of a row (1-based) of an emulated screen, as UTF-8, blanks included.
+std::string rowOf(VTermScreen* screen, int row, int columns) {
+  std::string text;
+  for (int column = 0; column < columns; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row - 1, column}, &cell);
+    if (cell.chars[0] == 0) {
+      // The second half of a wide glyph has no characters of its own.
+      if (column > 0) {
+        VTermScreenCell before{};
+        vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &before);
+        if (before.width == 2) continue;
+      }
+      text += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      appendUtf8(text, static_cast<char32_t>(cell.chars[i]));
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), columns_(options.columns) {
@@ -329,27 +352,7 @@ bool PtySession::waitForCursor(int row, int column, std::chrono::milliseconds ti
   return waitUntil([&] { return cursorVisible_ && cursor() == std::make_pair(row, column); }, timeout);
 }
 
-std::string PtySession::rowText(int row) const {
-  std::string text;
-  for (int column = 0; column < columns_; ++column) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
-    if (cell.chars[0] == 0) {
-      // The second half of a wide glyph has no characters of its own.
-      if (column > 0) {
-        VTermScreenCell before{};
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &before);
-        if (before.width == 2) continue;
-      }
-      text += ' ';
-      continue;
-    }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      appendUtf8(text, static_cast<char32_t>(cell.chars[i]));
-    }
-  }
-  return text;
-}
+std::string PtySession::rowText(int row) const { return rowOf(screen_, row, columns_); }
 
 std::string PtySession::screenText() const {
   std::string text;
@@ -579,5 +582,18 @@ PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vec
   }
   return {*status, fileText(workDir / ".stdout"), fileText(errPath)};
 }
+
+ReplayScreen::ReplayScreen(int rows, int columns) : vterm_(vterm_new(rows, columns)), columns_(columns) {
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+ReplayScreen::~ReplayScreen() { vterm_free(vterm_); }
+
+void ReplayScreen::feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+
+std::string ReplayScreen::rowText(int row) const { return rowOf(screen_, row, columns_); }
 
 }  // namespace hv::e2e

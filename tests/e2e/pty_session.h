@@ -183,6 +183,25 @@ class PtySession {
   termios initialInputModes_{};
 };
 
+// The terminal emulator alone, with no program: fed by hand, as when a
+// program's traced writes are played again one at a time.
+class ReplayScreen {
+ public:
+  ReplayScreen(int rows, int columns);
+  ~ReplayScreen();
+  ReplayScreen(const ReplayScreen&) = delete;
+  ReplayScreen& operator=(const ReplayScreen&) = delete;
+
+  void feed(std::string_view bytes);
+  // The text of a row (1-based), as PtySession::rowText gives it.
+  std::string rowText(int row) const;
+
+ private:
+  VTerm* vterm_;
+  VTermScreen* screen_;
+  int columns_;
+};
+
 // What /proc tells of any process, such as the game's sound player.
 // Its threads as they are now; empty once it is gone.
 std::vector<ThreadInfo> threadsOf(int pid);
