@@ -11,16 +11,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "terminal/terminal_keys.h"
 
-namespace {
-
-// Stops the run with a report when an invariant fails.
-void check(bool holds) {
-  if (!holds) std::abort();
-}
-
-}  // namespace
+using hv::fuzz::check;
 
 // Decodes one input and checks what came of it.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

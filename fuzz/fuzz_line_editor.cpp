@@ -8,15 +8,13 @@
 #include <string>
 
 #include "console/line_editor.h"
+#include "fuzz_check.h"
+
+using hv::fuzz::check;
 
 namespace {
 
 constexpr std::uint8_t kKeyCodes = static_cast<std::uint8_t>(hv::KeyCode::Delete) + 1;
-
-// Stops the run with a report when an invariant fails.
-void check(bool holds) {
-  if (!holds) std::abort();
-}
 
 }  // namespace
 

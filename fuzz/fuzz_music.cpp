@@ -9,15 +9,9 @@
 #include <string>
 
 #include "console/music.h"
+#include "fuzz_check.h"
 
-namespace {
-
-// Stops the run with a report when an invariant fails.
-void check(bool holds) {
-  if (!holds) std::abort();
-}
-
-}  // namespace
+using hv::fuzz::check;
 
 // Reads one tune from the octave its first byte chooses.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

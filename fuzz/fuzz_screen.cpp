@@ -15,13 +15,11 @@
 #include <string>
 
 #include "console/screen.h"
+#include "fuzz_check.h"
+
+using hv::fuzz::check;
 
 namespace {
-
-// Stops the run with a report when an invariant fails.
-void check(bool holds) {
-  if (!holds) std::abort();
-}
 
 // The row-25 characters that printText writes from column `column` of row 25.
 std::size_t charactersOnLastRow(std::size_t textSize, int column) {

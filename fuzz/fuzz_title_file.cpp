@@ -14,13 +14,11 @@
 #include <vector>
 
 #include "console/title_file.h"
+#include "fuzz_check.h"
+
+using hv::fuzz::check;
 
 namespace {
-
-// Stops the run with a report when an invariant fails.
-void check(bool holds) {
-  if (!holds) std::abort();
-}
 
 // The temporary file of this process, removed when the process ends.
 class TemporaryFile {

@@ -7,15 +7,9 @@
 #include <string_view>
 
 #include "console/value_rules.h"
+#include "fuzz_check.h"
 
-namespace {
-
-// Stops the run with a report when an invariant fails.
-void check(bool holds) {
-  if (!holds) std::abort();
-}
-
-}  // namespace
+using hv::fuzz::check;
 
 // Takes one answer as a text and as a number.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

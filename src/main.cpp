@@ -14,17 +14,15 @@
 #include <optional>
 #include <vector>
 
+#include "console/audio_output.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/input.h"
 #include "console/program_end.h"
-#include "console/sound.h"
 #include "game/game_state.h"
 #include "terminal/ncurses_terminal.h"
 #include "terminal/signals.h"
 #include "terminal/standard_descriptors.h"
 #include "terminal/title_folder.h"
-#include "verses/verse_random.h"
 #if HIDDENVERSE_HAVE_ALSA
 #include "terminal/alsa_output.h"
 #include "terminal/sound_process.h"
@@ -91,26 +89,13 @@ std::unique_ptr<hv::AudioOutput> makeAudioOutput(const hv::Clock& clock) {
 // and the terminal restored, and the sound player ended (never waited for),
 // before this returns.
 hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
-  hv::ProgramEnd end;
   hv::SteadyClock clock;
   std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput(clock);
   hv::NcursesTerminal terminal(clock);
   terminal.setBeforeEachWait([&audio] { audio->deliver(); });
   hv::Console console(terminal, clock);
   console.setFoldersLookedIn(foldersLookedIn);
-  hv::Sound sound(console, *audio);
-  hv::Input input(console);
-  hv::SystemTimeOfDay timeOfDay;
-  hv::VerseRandom random(timeOfDay);
-  hv::Game game(console, input, sound, random);
-  try {
-    game.runGame();
-  } catch (const hv::ProgramEnd& caught) {
-    end = caught;
-  }
-  sound.cutOff();
-  console.present();
-  return end;
+  return hv::playUntilTheEnd(console, *audio);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The game object: the state record, the services it is given, the two ways
 // every game step writes to the screen (a text or a run of blanks at a cell,
 // followed by a line end), and the walk along the verse lines that the board
-// and the letter turn share.
+// and the letter turn share; and the run of the whole game that every
+// platform's main starts.
 #include <string>
 
 #include "console/console.h"
+#include "console/input.h"
+#include "console/program_end.h"
+#include "console/sound.h"
 #include "console/text.h"
 #include "game/game_state.h"
+#include "verses/verse_random.h"
 
 namespace hv {
 
@@ -32,6 +37,23 @@ void Game::walkVerseLines(
   };
   walk(state_.verseLine1, state_.maskedLine1);
   if (!state_.verseLine2.empty()) walk(state_.verseLine2, state_.maskedLine2);
+}
+
+ProgramEnd playUntilTheEnd(Console& console, AudioOutput& audio) {
+  ProgramEnd end;
+  Sound sound(console, audio);
+  Input input(console);
+  SystemTimeOfDay timeOfDay;
+  VerseRandom random(timeOfDay);
+  Game game(console, input, sound, random);
+  try {
+    game.runGame();
+  } catch (const ProgramEnd& caught) {
+    end = caught;
+  }
+  sound.cutOff();
+  console.present();
+  return end;
 }
 
 }  // namespace hv

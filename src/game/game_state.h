@@ -11,7 +11,7 @@
 //   lost_puzzle.cpp      showLostPuzzle
 //   key_waits.cpp        waitForSpaceBar, waitForAnyKey
 //   game.cpp             the game object, its two screen-writing helpers and
-//                        the walk along the verse lines
+//                        the walk along the verse lines; playUntilTheEnd
 //
 // The game never reads the screen back: what it decides, it decides from GameState.
 #pragma once
@@ -22,10 +22,12 @@
 
 namespace hv {
 
+class AudioOutput;
 class Console;
 class Input;
 class Sound;
 class VerseRandom;
+struct ProgramEnd;
 
 // Numbers are single-precision reals holding whole values, as the game's own
 // arithmetic is; `verseNumber` is double precision. All zero and empty at start.
@@ -134,5 +136,10 @@ class Game {
   Sound& sound_;
   VerseRandom& random_;
 };
+
+// What every platform runs: the game on `console`, its sound through `audio`,
+// with the draw seeded from the time of day, until it ends. Returns how it
+// ended, once the sound is cut off and the last screen presented.
+ProgramEnd playUntilTheEnd(Console& console, AudioOutput& audio);
 
 }  // namespace hv

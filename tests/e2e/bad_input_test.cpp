@@ -320,14 +320,6 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadTitleFile, ::testing::ValuesIn(kTitleCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// Whether the build runs under a sanitizer, whose shadow memory no data limit leaves room for.
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    true;
-#else
-    false;
-#endif
-
 // A 50 MB line needs no more memory than the screen shows of it: under a
 // data limit of 32 MB the title shows exactly as it does without one.
 TEST(LongTitleLine, IsReadInBoundedMemory) {

@@ -14,6 +14,15 @@
 
 namespace hv::e2e {
 
+// Whether the build runs under a sanitizer: its runtime needs room (shadow
+// memory, descriptors, a process at exit) that the tests of limits leave none of.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
 // Expects the program to have handed the terminal back as it found it: the
 // same modes (echo, canonical input, signals) on the output's terminal and
 // the input's, the cursor shown and the normal screen back.

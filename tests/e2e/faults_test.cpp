@@ -49,14 +49,6 @@ bool mapsSoundLibrary(int pid) {
   return map.find("libasound") != std::string::npos || map.find("libpulse") != std::string::npos;
 }
 
-// Whether the build runs under a sanitizer, whose shadow memory no address-space limit leaves room for.
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    true;
-#else
-    false;
-#endif
-
 // A game playing its intro tune into a private sound server.
 class WithSoundServer : public ::testing::Test {
  protected:
