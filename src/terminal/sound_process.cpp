@@ -114,7 +114,7 @@ bool SoundProcess::startPlayer(Time now) {
     silent_ = true;  // too many open files: no sound for the run
     return false;
   }
-  reapChildrenAutomatically();
+  if (started_ == 0) reapChildrenAutomatically();
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
@@ -143,7 +143,8 @@ bool SoundProcess::startPlayer(Time now) {
   socket_ = fds[0];
   pid_ = pid;
   pidFd_ = openPidFd(pid);
-  lastEnd_ = now;
+  // What was taken for the player it replaces still sounds until its end.
+  lastEnd_ = std::max(lastEnd_, now);
   ++started_;
   return true;
 }

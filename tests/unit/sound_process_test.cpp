@@ -116,6 +116,28 @@ TEST_F(SoundProcessTest, APlayerThatWentIdleIsReplacedAtTheNextElement) {
   EXPECT_TRUE(eventually([&] { return log().find("S 880 1") != std::string::npos; })) << log();
 }
 
+// A player that went idle before the game expected (it read what it was
+// given and left) is replaced at once; the new one keeps the end of what it
+// was handed, so it is not retired as idle while that still sounds.
+TEST_F(SoundProcessTest, APlayerReplacedEarlyIsNotRetiredWhileItsElementsSound) {
+  SoundProcess output(clock_, loggingPlayer(PlayerEnd::Idle, 2), 300ms);
+  const SoundElement long5s{440, 2000};
+  output.schedule(long5s, clock_.now());
+  output.deliver();
+  output.schedule(long5s, clock_.now());
+  output.deliver();
+  const int first = output.playerPid();
+  ASSERT_TRUE(eventually([&] { return !exists(first); })) << "the player never ended";
+  output.schedule(long5s, clock_.now());
+  output.deliver();
+  EXPECT_EQ(output.playersStarted(), 2);
+  std::this_thread::sleep_for(300ms);
+  output.schedule(long5s, clock_.now());
+  output.deliver();
+  EXPECT_EQ(output.playersStarted(), 2);
+  EXPECT_FALSE(output.silent());
+}
+
 // However the player ends without going idle, the output is silent for the
 // run: no other player is forked for the elements that follow.
 struct EndCase {
