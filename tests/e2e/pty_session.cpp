@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -388,11 +387,32 @@ std::vector<ThreadInfo> PtySession::threads() const {
 
 namespace {
 
+// The text of a file under /proc, empty if it cannot be read. A process
+// that ends between the open and the read makes the read fail (ESRCH), so
+// this reads with plain calls: a stream's buffer would throw there.
+std::string procText(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      text.clear();
+      break;
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
 // The fields of /proc/PID/stat after the command name (which may hold
 // blanks), from field 3, the state, on; empty once the process is gone.
 std::vector<std::string> statFields(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = procText("/proc/" + std::to_string(pid) + "/stat");
   const auto close = text.rfind(')');
   if (close == std::string::npos) return {};
   std::istringstream fields(text.substr(close + 2));
@@ -418,8 +438,8 @@ std::vector<ThreadInfo> threadsOf(int pid) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
     ThreadInfo thread{std::stoi(entry.path().filename().string()), {}, 0};
-    std::ifstream(entry.path() / "comm") >> thread.name;
-    std::ifstream status(entry.path() / "status");
+    std::istringstream(procText(entry.path() / "comm")) >> thread.name;
+    std::istringstream status(procText(entry.path() / "status"));
     for (std::string line; std::getline(status, line);) {
       if (line.starts_with("voluntary_ctxt_switches:")) thread.switches = std::stol(line.substr(24));
     }
@@ -448,13 +468,10 @@ std::vector<int> childProcesses(int pid) {
   return result;
 }
 
-std::string memoryMap(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string memoryMap(int pid) { return procText("/proc/" + std::to_string(pid) + "/maps"); }
 
 std::uint64_t PtySession::bytesRead() const {
-  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+  std::istringstream io(procText("/proc/" + std::to_string(pid_) + "/io"));
   for (std::string name; io >> name;) {
     std::uint64_t value = 0;
     io >> value;
