@@ -118,9 +118,11 @@ TEST_F(SoundProcessTest, APlayerThatWentIdleIsReplacedAtTheNextElement) {
 
 // A player that went idle before the game expected (it read what it was
 // given and left) is replaced at once; the new one keeps the end of what it
-// was handed, so it is not retired as idle while that still sounds.
+// was handed, so it is not retired as idle while that still sounds. The
+// stand-ins leave only after two messages: one that also left after the
+// game's idle time of quiet would race the game's own decision.
 TEST_F(SoundProcessTest, APlayerReplacedEarlyIsNotRetiredWhileItsElementsSound) {
-  SoundProcess output(clock_, loggingPlayer(PlayerEnd::Idle, 2), 300ms);
+  SoundProcess output(clock_, loggingPlayer(PlayerEnd::Idle, 2, 60s), 300ms);
   const SoundElement long5s{440, 2000};
   output.schedule(long5s, clock_.now());
   output.deliver();
