@@ -153,10 +153,7 @@ TraceFigures traceStart(const Paths& paths, const TempDir& dir, const std::vecto
     // The title is up; the game goes on into the intro tune's wait.
     pumpTo(session, Clock::now() + 500ms);
     // strace passes the game's end on; the game is its only child.
-    std::ifstream children("/proc/" + std::to_string(session.pid()) + "/task/" + std::to_string(session.pid()) +
-                           "/children");
-    int game = 0;
-    if (children >> game && game > 0) kill(game, SIGTERM);
+    for (const int game : e2e::childProcesses(session.pid())) kill(game, SIGTERM);
     session.waitForExit(10s);
   }
   return readTrace(trace);
@@ -953,50 +950,42 @@ int runBenchmark(const Options& options) {
        "the machine's own ALSA configuration, no sound server reachable"});
 
   if (options.sound) {
-    add({"memory, with sound: game's peak USS (private)", "KiB",
-         collect(sound, [](auto& p) { return static_cast<double>(p.peak.ussKiB); }),
-         collect(clients, [](auto& c) { return static_cast<double>(c.peak.ussKiB); }), "-", std::nullopt, std::nullopt,
-         false, std::nullopt,
-         "the game's process alone (its sound player apart); ALSA pulse plugin to the capture's daemon; floor: "
-         "minimal ALSA client through the same plugin; " +
-             lastLargest(sound)});
-    add({"memory, with sound: sound player's peak USS (private)", "KiB",
-         collect(sound, [](auto& p) { return static_cast<double>(p.playerPeak.ussKiB); }),
-         collect(clients, [](auto& c) { return static_cast<double>(c.peak.ussKiB); }), "-", std::nullopt, std::nullopt,
-         false, std::nullopt, "the child process that plays the sound; floor: minimal ALSA client"});
-    add({"memory, with sound: game + player peak USS (private)", "KiB",
-         collect(sound, [](auto& p) { return static_cast<double>(p.totalPeak.ussKiB); }),
-         collect(clients, [](auto& c) { return static_cast<double>(c.peak.ussKiB); }), "<= floor + 768", std::nullopt,
-         std::nullopt, false,
-         [&]() -> std::optional<bool> {
-           if (sound.empty() || clients.empty()) return std::nullopt;
-           std::vector<double> floors;
-           for (auto& c : clients) floors.push_back(static_cast<double>(c.peak.ussKiB));
-           double worst = 0;
-           for (auto& p : sound) worst = std::max(worst, static_cast<double>(p.totalPeak.ussKiB));
-           return worst <= median(floors) + 768;
-         }(),
-         "both processes sampled at the same moment; floor: minimal ALSA client"});
-    add({"memory, with sound: sound player's peak RSS", "KiB",
-         collect(sound, [](auto& p) { return static_cast<double>(p.playerPeak.rssKiB); }),
-         collect(clients, [](auto& c) { return static_cast<double>(c.peak.rssKiB); }), "-", std::nullopt, std::nullopt,
-         false, std::nullopt, "floor: minimal ALSA client"});
-    add({"memory, with sound: sound player's peak PSS", "KiB",
-         collect(sound, [](auto& p) { return static_cast<double>(p.playerPeak.pssKiB); }),
-         collect(clients, [](auto& c) { return static_cast<double>(c.peak.pssKiB); }), "-", std::nullopt, std::nullopt,
-         false, std::nullopt, "floor: minimal ALSA client"});
-    add({"memory, with sound: game + player peak PSS", "KiB",
-         collect(sound, [](auto& p) { return static_cast<double>(p.totalPeak.pssKiB); }),
-         collect(clients, [](auto& c) { return static_cast<double>(c.peak.pssKiB); }), "-", std::nullopt, std::nullopt,
-         false, std::nullopt, "floor: minimal ALSA client"});
-    add({"memory, with sound: game's peak RSS", "KiB",
-         collect(sound, [](auto& p) { return static_cast<double>(p.peak.rssKiB); }),
-         collect(clients, [](auto& c) { return static_cast<double>(c.peak.rssKiB); }), "-", std::nullopt, std::nullopt,
-         false, std::nullopt, "floor: minimal ALSA client"});
-    add({"memory, with sound: game's peak PSS", "KiB",
-         collect(sound, [](auto& p) { return static_cast<double>(p.peak.pssKiB); }),
-         collect(clients, [](auto& c) { return static_cast<double>(c.peak.pssKiB); }), "-", std::nullopt, std::nullopt,
-         false, std::nullopt, "floor: minimal ALSA client"});
+    // A peak of the sound run (the game's process, its player's, or both at
+    // one moment), beside the minimal ALSA client's peak of the same figure.
+    const auto peakBesideTheClient = [&](const std::string& name, Memory PuzzleFigures::*process,
+                                         std::uint64_t Memory::*figure, const std::string& target,
+                                         std::optional<bool> verdict, const std::string& note) {
+      add({"memory, with sound: " + name, "KiB",
+           collect(sound, [&](auto& p) { return static_cast<double>((p.*process).*figure); }),
+           collect(clients, [&](auto& c) { return static_cast<double>(c.peak.*figure); }), target, std::nullopt,
+           std::nullopt, false, verdict, note});
+    };
+    const std::string besideTheClient = "floor: minimal ALSA client";
+    peakBesideTheClient("game's peak USS (private)", &PuzzleFigures::peak, &Memory::ussKiB, "-", std::nullopt,
+                        "the game's process alone (its sound player apart); ALSA pulse plugin to the capture's "
+                        "daemon; floor: minimal ALSA client through the same plugin; " +
+                            lastLargest(sound));
+    peakBesideTheClient("sound player's peak USS (private)", &PuzzleFigures::playerPeak, &Memory::ussKiB, "-",
+                        std::nullopt, "the child process that plays the sound; " + besideTheClient);
+    peakBesideTheClient(
+        "game + player peak USS (private)", &PuzzleFigures::totalPeak, &Memory::ussKiB, "<= floor + 768",
+        [&]() -> std::optional<bool> {
+          if (sound.empty() || clients.empty()) return std::nullopt;
+          std::vector<double> floors;
+          for (auto& c : clients) floors.push_back(static_cast<double>(c.peak.ussKiB));
+          double worst = 0;
+          for (auto& p : sound) worst = std::max(worst, static_cast<double>(p.totalPeak.ussKiB));
+          return worst <= median(floors) + 768;
+        }(),
+        "both processes sampled at the same moment; " + besideTheClient);
+    peakBesideTheClient("sound player's peak RSS", &PuzzleFigures::playerPeak, &Memory::rssKiB, "-", std::nullopt,
+                        besideTheClient);
+    peakBesideTheClient("sound player's peak PSS", &PuzzleFigures::playerPeak, &Memory::pssKiB, "-", std::nullopt,
+                        besideTheClient);
+    peakBesideTheClient("game + player peak PSS", &PuzzleFigures::totalPeak, &Memory::pssKiB, "-", std::nullopt,
+                        besideTheClient);
+    peakBesideTheClient("game's peak RSS", &PuzzleFigures::peak, &Memory::rssKiB, "-", std::nullopt, besideTheClient);
+    peakBesideTheClient("game's peak PSS", &PuzzleFigures::peak, &Memory::pssKiB, "-", std::nullopt, besideTheClient);
     add({"memory, with sound: RSS at the level prompt, device closed", "KiB",
          collect(sound,
                  [](auto& p) {

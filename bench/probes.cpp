@@ -6,16 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "pty_session.h"
+
 namespace hv::bench {
 
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The number after "Name:" on its line of a /proc status-like text, or 0.
 std::uint64_t field(const std::string& text, const std::string& name) {
@@ -33,8 +28,8 @@ Snapshot snapshot(int pid) {
   const std::string base = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& entry : std::filesystem::directory_iterator(base, ignored)) {
     const std::string tid = entry.path().filename().string();
-    const std::string status = readFile(base + "/" + tid + "/status");
-    const std::string sched = readFile(base + "/" + tid + "/schedstat");
+    const std::string status = e2e::procText(base + "/" + tid + "/status");
+    const std::string sched = e2e::procText(base + "/" + tid + "/schedstat");
     if (status.empty() || sched.empty()) continue;
     ThreadCounters counters;
     counters.switches = field(status, "voluntary_ctxt_switches") + field(status, "nonvoluntary_ctxt_switches");
@@ -72,7 +67,7 @@ Activity between(const Snapshot& before, const Snapshot& after) {
 }
 
 std::optional<Memory> memoryOf(int pid) {
-  const std::string text = readFile("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  const std::string text = e2e::procText("/proc/" + std::to_string(pid) + "/smaps_rollup");
   if (text.empty()) return std::nullopt;
   Memory memory;
   memory.rssKiB = field(text, "Rss");
@@ -105,13 +100,6 @@ std::vector<std::pair<std::string, std::uint64_t>> residentByMapping(int pid, st
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   if (sorted.size() > count) sorted.resize(count);
   return sorted;
-}
-
-std::vector<int> childrenOf(int pid) {
-  std::vector<int> children;
-  std::istringstream list(readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-  for (int child = 0; list >> child;) children.push_back(child);
-  return children;
 }
 
 namespace {
@@ -166,7 +154,7 @@ void MemorySampler::run() {
     const auto memory = memoryOf(pid_);
     Memory children;
     if (memory) {
-      for (const int child : childrenOf(pid_)) {
+      for (const int child : e2e::childProcesses(pid_)) {
         const auto childMemory = memoryOf(child);
         if (!childMemory) continue;
         children.rssKiB += childMemory->rssKiB;

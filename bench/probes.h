@@ -56,9 +56,6 @@ std::optional<Memory> memoryOf(int pid);
 // The largest resident parts of a process by mapped file, in KiB.
 std::vector<std::pair<std::string, std::uint64_t>> residentByMapping(int pid, std::size_t count = 6);
 
-// The processes a process has started (the game's sound player), as they are now.
-std::vector<int> childrenOf(int pid);
-
 // Samples a process's memory every few milliseconds on a thread of its own
 // until stopped, keeping the peak of each figure: of the process, of its
 // children together (the game's sound player, whichever runs), and of the sum.

@@ -66,8 +66,8 @@ class EndingSignalsBlocked {
   bool changed_ = false;
 };
 
-// Remembers the modes of each terminal among standard input, output and
-// error, before the session changes them, for the crash restore. The first
+// Remembers the modes of standard input and output where they are
+// terminals, before the session changes them, for the crash restore. The first
 // call reads them; later calls keep what it found.
 void saveTerminalModes();
 

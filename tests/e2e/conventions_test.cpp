@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -176,10 +175,8 @@ const std::vector<std::string> kJobControlShell = {
 
 // The game run by the job-control shell of `session`, or 0.
 pid_t gameUnderTheShell(const PtySession& session) {
-  std::ifstream children("/proc/" + std::to_string(session.pid()) + "/task/" + std::to_string(session.pid()) +
-                         "/children");
-  pid_t game = 0;
-  return children >> game ? game : 0;
+  const std::vector<int> children = childProcesses(session.pid());
+  return children.empty() ? 0 : children.front();
 }
 
 // Ctrl-Z, or a SIGTSTP sent to the game from outside, stops it the same way.

@@ -385,11 +385,8 @@ std::vector<ThreadInfo> PtySession::threads() const {
   return threadsOf(pid_);
 }
 
-namespace {
-
-// The text of a file under /proc, empty if it cannot be read. A process
-// that ends between the open and the read makes the read fail (ESRCH), so
-// this reads with plain calls: a stream's buffer would throw there.
+// A process that ends between the open and the read makes the read fail
+// (ESRCH), so this reads with plain calls: a stream's buffer would throw there.
 std::string procText(const std::filesystem::path& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
@@ -408,6 +405,8 @@ std::string procText(const std::filesystem::path& path) {
   close(fd);
   return text;
 }
+
+namespace {
 
 // The fields of /proc/PID/stat after the command name (which may hold
 // blanks), from field 3, the state, on; empty once the process is gone.
@@ -455,14 +454,13 @@ bool processRuns(int pid) {
 
 std::vector<int> childProcesses(int pid) {
   std::vector<int> result;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::vector<std::string> fields = statFields(std::stoi(name));
-    // Field 4 is the parent's id.
-    if (fields.size() >= 2 && fields[0] != "Z" && fields[0] != "X" && fields[1] == std::to_string(pid)) {
-      result.push_back(std::stoi(name));
+  // Each thread lists the children it forked.
+  for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+    std::istringstream list(procText(entry.path() / "children"));
+    for (int child = 0; list >> child;) {
+      if (processRuns(child)) result.push_back(child);
     }
   }
   return result;

@@ -203,6 +203,8 @@ class ReplayScreen {
 };
 
 // What /proc tells of any process, such as the game's sound player.
+// The text of a file under /proc; empty if it cannot be read, as once its process is gone.
+std::string procText(const std::filesystem::path& path);
 // Its threads as they are now; empty once it is gone.
 std::vector<ThreadInfo> threadsOf(int pid);
 // The running processes (zombies left out) whose parent is `pid`.
