@@ -108,7 +108,7 @@ async function oneRun(session, run) {
   return {
     loadToReadyMs: readyMs,
     loadToTitleMs: titleMs,
-    keyToTitleMs: pressMs == null ? null : titleMs - pressMs,
+    keyToTitleMs: pressMs === null ? null : titleMs - pressMs,
     introHoldMs: holdMs,
     tuneCpuPercent: tuneWork.cpuPercent,
     tuneTimers: tuneWork.timers,
