@@ -43,7 +43,12 @@ test('the line editor keys at the level prompt', async (t) => {
           const cursor = window.hiddenverse.cursor();
           return row === txt.padEnd(81 - s, ' ') && cursor.row === 14 && cursor.column === col;
         },
-        `the answer "${text}" with the cursor at column ${column}`, undefined, start, text, column);
+        `the answer "${text}" with the cursor at column ${column}`,
+        undefined,
+        start,
+        text,
+        column,
+      );
       assert.deepEqual(await game.cursor(), { row: 14, column, visible: true, insert });
     });
   }
@@ -100,7 +105,12 @@ test('the line editor keys at the level prompt', async (t) => {
     await game.press('ArrowUp');
     await game.waitFor((n) => window.hiddenverse.bells().length === n + 2, 'the bell for Up', undefined, bellsBefore);
     await game.chord('Control', 'a');
-    await game.waitFor((n) => window.hiddenverse.bells().length === n + 3, 'the bell for Ctrl-A', undefined, bellsBefore);
+    await game.waitFor(
+      (n) => window.hiddenverse.bells().length === n + 3,
+      'the bell for Ctrl-A',
+      undefined,
+      bellsBefore,
+    );
     const [bellsAfter, toneBells] = await bells();
     assert.equal(bellsAfter, bellsBefore + 3);
     // Each bell sounded as a short tone.
@@ -120,13 +130,24 @@ test('the line editor keys at the level prompt', async (t) => {
 
   await t.test('the grid keeps 80 by 25 whole cells, the largest that fit, at any size', async () => {
     const screenBefore = await game.screenText();
-    for (const [width, height, deviceScaleFactor] of [[1200, 900, 1], [1000, 600, 1], [700, 1000, 1.5], [333, 250, 2]]) {
+    for (const [width, height, deviceScaleFactor] of [
+      [1200, 900, 1],
+      [1000, 600, 1],
+      [700, 1000, 1.5],
+      [333, 250, 2],
+    ]) {
       await game.page.setViewport({ width, height, deviceScaleFactor });
       // The page fits the grid on the window's resize event.
-      await game.waitFor((w, r) => {
-        const g = window.hiddenverse.geometry();
-        return window.innerWidth === w && g.ratio === r && g.width <= window.innerWidth * r;
-      }, `the grid fitted to a window ${width} wide`, undefined, width, deviceScaleFactor);
+      await game.waitFor(
+        (w, r) => {
+          const g = window.hiddenverse.geometry();
+          return window.innerWidth === w && g.ratio === r && g.width <= window.innerWidth * r;
+        },
+        `the grid fitted to a window ${width} wide`,
+        undefined,
+        width,
+        deviceScaleFactor,
+      );
       const { geometry, bar } = await game.page.evaluate(() => ({
         geometry: window.hiddenverse.geometry(),
         bar: document.getElementById('bar').offsetHeight,
