@@ -1,5 +1,8 @@
 // The page's key table: DOM keydown events, by key, code and modifiers, and
-// the game's key each one gives (or none).
+// the game's key each one gives (or none). Control characters go to the
+// program as characters, which it reads with the game's key table (the key
+// agreement test follows them there); Ctrl-L, which the program's table
+// names as the redraw, is the page's own.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -8,6 +11,8 @@ import { gameKey, keepsBrowserDefault } from '../../src/web/page/keys.js';
 const ctrl = { ctrlKey: true };
 const shift = { shiftKey: true };
 const alt = { altKey: true };
+// What the program says of Ctrl-L; the page needs no more of its table here.
+const controls = new Map([[12, 'Redraw']]);
 
 // [what is pressed, the DOM event's key and code and modifiers, the game's key or null]
 const table = [
@@ -48,19 +53,20 @@ const table = [
   ['Alt-F1', { key: 'F1', code: 'F1', ...alt }, ['F1', 0]],
   ['F2', { key: 'F2', code: 'F2' }, ['OtherFunction', 2]],
   ['F12', { key: 'F12', code: 'F12' }, ['OtherFunction', 12]],
-  ['Ctrl-C', { key: 'c', code: 'KeyC', ...ctrl }, ['Break', 0]],
-  ['Ctrl-Shift-C', { key: 'C', code: 'KeyC', ctrlKey: true, shiftKey: true }, ['Break', 0]],
-  ['Ctrl-C on a Dvorak layout', { key: 'c', code: 'KeyI', ...ctrl }, ['Break', 0]],
-  ['Ctrl-C on a Cyrillic layout', { key: 'с', code: 'KeyC', ...ctrl }, ['Break', 0]],
+  ['Ctrl-C', { key: 'c', code: 'KeyC', ...ctrl }, ['Character', 3]],
+  ['Ctrl-Shift-C', { key: 'C', code: 'KeyC', ctrlKey: true, shiftKey: true }, ['Character', 3]],
+  ['Ctrl-C on a Dvorak layout', { key: 'c', code: 'KeyI', ...ctrl }, ['Character', 3]],
+  ['Ctrl-C on a Cyrillic layout', { key: 'с', code: 'KeyC', ...ctrl }, ['Character', 3]],
   ['Ctrl-Break', { key: 'Cancel', code: 'Pause', ...ctrl }, ['Break', 0]],
-  ['Ctrl-A', { key: 'a', code: 'KeyA', ...ctrl }, ['Control', 1]],
-  ['Ctrl-Z', { key: 'z', code: 'KeyZ', ...ctrl }, ['Control', 26]],
-  ['Ctrl-H', { key: 'h', code: 'KeyH', ...ctrl }, ['Backspace', 0]],
-  ['Ctrl-I', { key: 'i', code: 'KeyI', ...ctrl }, ['Tab', 0]],
-  ['Ctrl-J', { key: 'j', code: 'KeyJ', ...ctrl }, ['Enter', 0]],
-  ['Ctrl-M', { key: 'm', code: 'KeyM', ...ctrl }, ['Enter', 0]],
-  ['Ctrl-[', { key: '[', code: 'BracketLeft', ...ctrl }, ['Escape', 0]],
-  ['Ctrl-Space', { key: ' ', code: 'Space', ...ctrl }, ['Control', 0]],
+  ['Ctrl-A', { key: 'a', code: 'KeyA', ...ctrl }, ['Character', 1]],
+  ['Ctrl-Z', { key: 'z', code: 'KeyZ', ...ctrl }, ['Character', 26]],
+  ['Ctrl-H', { key: 'h', code: 'KeyH', ...ctrl }, ['Character', 8]],
+  ['Ctrl-I', { key: 'i', code: 'KeyI', ...ctrl }, ['Character', 9]],
+  ['Ctrl-J', { key: 'j', code: 'KeyJ', ...ctrl }, ['Character', 10]],
+  ['Ctrl-M', { key: 'm', code: 'KeyM', ...ctrl }, ['Character', 13]],
+  ['Ctrl-[', { key: '[', code: 'BracketLeft', ...ctrl }, ['Character', 27]],
+  ['Ctrl-Space', { key: ' ', code: 'Space', ...ctrl }, ['Character', 0]],
+  ['Ctrl-L', { key: 'l', code: 'KeyL', ...ctrl }, ['Redraw', 0]],
   ['Ctrl-1', { key: '1', code: 'Digit1', ...ctrl }, null],
   ['Shift alone', { key: 'Shift', code: 'ShiftLeft', ...shift }, null],
   ['Ctrl alone', { key: 'Control', code: 'ControlLeft', ...ctrl }, null],
@@ -74,7 +80,7 @@ const table = [
 
 test('each key gives its game key', () => {
   for (const [what, event, expected] of table) {
-    const key = gameKey(event);
+    const key = gameKey(event, controls);
     assert.deepEqual(key && [key.name, key.value], expected, what);
   }
 });
@@ -82,6 +88,6 @@ test('each key gives its game key', () => {
 test('only F2 and beyond keep the browser default', () => {
   for (const [what, event, expected] of table) {
     if (expected === null) continue;
-    assert.equal(keepsBrowserDefault(gameKey(event)), expected[0] === 'OtherFunction', what);
+    assert.equal(keepsBrowserDefault(gameKey(event, controls)), expected[0] === 'OtherFunction', what);
   }
 });

@@ -1,10 +1,15 @@
 // The keyboard as the game knows it: a DOM keydown event, by its key, its
 // code and its modifiers, becomes one of the game's keys or nothing. A key
 // is { name, value }: the name is the program's own (web_terminal.cpp hands
-// over the number of each), the value a character's code point, a control
-// character's byte or a function key's number, else 0. Characters go to the
-// program by code point, which takes them through code page 437 as the
-// terminal does (and refuses the others with the bell).
+// over the number of each), the value a character's code point or a
+// function key's number, else 0. Characters go to the program by code point,
+// control characters (Ctrl and a letter) included, and the program reads
+// them with the game's one key table, as the terminal does: Ctrl-C is the
+// break key, Ctrl-H Backspace, characters beyond ASCII their code page 437
+// byte (and the others are refused with the bell). The program hands the
+// page what each control character means (`controls`, a Map from the byte to
+// the name of its key, or "Redraw"), so the page knows which ones the game
+// reads before it sends them; Ctrl-L is the page's own: it redraws the screen.
 
 // Keys that name themselves, whatever the layout, with Shift or without.
 const namedKeys = new Map([
@@ -32,18 +37,6 @@ const ctrlKeys = new Map([
   ['End', 'CtrlEnd'],
 ]);
 
-// Control characters that have an editing meaning, as the terminal reads
-// them: Ctrl-C is the break key, Ctrl-H Backspace, Ctrl-I Tab, Ctrl-J and
-// Ctrl-M Enter, Ctrl-[ Esc. Other Ctrl-letters are plain control characters.
-const controlCharacters = new Map([
-  [3, 'Break'],
-  [8, 'Backspace'],
-  [9, 'Tab'],
-  [10, 'Enter'],
-  [13, 'Enter'],
-  [27, 'Escape'],
-]);
-
 const key = (name, value = 0) => ({ name, value });
 
 // The control byte a Ctrl combination gives (Ctrl-A is 1, Ctrl-[ is 27), or
@@ -58,7 +51,7 @@ function controlByte(event) {
 
 // The game's key for a keydown event, or null for a key the game never sees
 // (Shift, Ctrl and the like on their own, dead keys, keys in composition).
-export function gameKey(event) {
+export function gameKey(event, controls = new Map()) {
   const { key: name = '', ctrlKey = false, altKey = false, metaKey = false } = event;
   if (event.isComposing || name === 'Dead' || name === 'Process' || name === 'Unidentified') return null;
   const functionKey = /^F([0-9]{1,2})$/.exec(name);
@@ -74,7 +67,7 @@ export function gameKey(event) {
   if (ctrlKey && !altKey) {
     const byte = controlByte(event);
     if (byte === undefined) return null;
-    return controlCharacters.has(byte) ? key(controlCharacters.get(byte)) : key('Control', byte);
+    return controls.get(byte) === 'Redraw' ? key('Redraw') : key('Character', byte);
   }
   const codePoints = [...name];
   if (codePoints.length === 1) return key('Character', codePoints[0].codePointAt(0));

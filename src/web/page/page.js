@@ -146,10 +146,12 @@ window.addEventListener('keydown', (event) => {
     return;
   }
   if (!platform || ended || event.target === muteButton) return;
-  const key = gameKey(event);
+  const key = gameKey(event, platform.controls);
   if (key === null) return;
   if (!keepsBrowserDefault(key)) event.preventDefault();
-  platform.pushKey(key);
+  // Ctrl-L redraws the screen, as in the terminal; the game never sees it.
+  if (key.name === 'Redraw') painter.drawAll();
+  else platform.pushKey(key);
 });
 
 screen.addEventListener('pointerdown', () => {

@@ -27,6 +27,7 @@ export class Platform {
     this.tones = tones;
     this.onEnd = onEnd;
     this.keyCodes = new Map();
+    this.controls = new Map(); // control byte: the name of its key, or "Redraw"
     this.keys = []; // read, not yet taken: { name, value }
     this.wake = null; // resolves the program's wait, while it waits
     this.running = true;
@@ -43,6 +44,10 @@ export class Platform {
 
   defineKey(name, code) {
     this.keyCodes.set(name, code);
+  }
+
+  defineControl(byte, meaning) {
+    this.controls.set(byte, meaning);
   }
 
   present(cells, row, column, visible, insert) {
