@@ -21,11 +21,12 @@ const kLongestTimerMs = 2 ** 31 - 1;
 export class Platform {
   // `painter` paints the screen; `tones()` gives the tone scheduler, or null
   // while the page has no audio; `onEnd(status, message)` is told when the
-  // program has ended.
-  constructor({ painter, tones, onEnd }) {
+  // program has ended; `onPresent()`, if given, after each screen presented.
+  constructor({ painter, tones, onEnd, onPresent = () => {} }) {
     this.painter = painter;
     this.tones = tones;
     this.onEnd = onEnd;
+    this.onPresent = onPresent;
     this.keyCodes = new Map();
     this.controls = new Map(); // control byte: the name of its key, or "Redraw"
     this.keys = []; // read, not yet taken: { name, value }
@@ -53,6 +54,7 @@ export class Platform {
   present(cells, row, column, visible, insert) {
     const drawn = this.painter.paint(cells, row, column, visible, insert);
     remember(this.paints, { at: performance.now(), drawn, rows: this.painter.screenText() });
+    this.onPresent();
   }
 
   // Resolves when a key has been read or at the deadline (in nanoseconds of
