@@ -1,4 +1,5 @@
-// The browser edition played as a player plays it, in headless Chromium: the
+// The browser edition played as a player plays it, in headless Chromium and
+// in Firefox ESR (HIDDENVERSE_BROWSER=firefox, through WebDriver BiDi): the
 // title and the intro tune's hold, the level screen, F1 at a prompt, the
 // button that starts a fresh instance, whole puzzles won and lost, and the
 // break key. The screen is read through the page's read-only hook.
@@ -107,6 +108,7 @@ test('the title, the intro hold, the level screen, F1 at a prompt and a fresh st
       'a cleared screen',
     );
     assert.equal(await game.page.$eval('#again', (button) => !button.hidden), true);
+    assert.equal(await game.page.$eval('#status', (status) => status.textContent), 'The game has ended.');
     await game.screenshot('ended');
   });
 

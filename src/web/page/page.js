@@ -294,6 +294,10 @@ window.hiddenverse = Object.freeze({
     audio
       ? { state: audio.context.state, sampleRate: audio.context.sampleRate, muted, gain: audio.mute.gain.value }
       : null,
-  // Resolves once the program is compiled and the title fetched.
-  ready: Promise.all([compiledProgram, titleFile]).then(() => true),
+  // Resolves once the program is compiled and the title fetched: true, or
+  // false where the start failed.
+  ready: Promise.all([programModule, compiledProgram, titleFile]).then(
+    () => true,
+    () => false,
+  ),
 });

@@ -55,7 +55,7 @@ function typedText(before, after, changed, cursorBefore, cursorAfter) {
   // erasing takes the character before it or under it.
   const column = Math.min(cursorBefore.column, cursorAfter.column) - 1;
   if (start < column - removed.length - 1 || start > column + 1) return null;
-  if (removed !== '' && added !== '' && !(removed.length === added.length && moved === added.trim().length)) {
+  if (removed !== '' && added !== '' && !(removed.length === added.length && moved === added.length)) {
     return null;
   }
   const text = (added !== '' ? added : removed).trim();
