@@ -149,6 +149,12 @@ test('a puzzle read through the accessibility tree', async (t) => {
 
 // The element that has the focus, by its id, and whether the outline round
 // the game shows.
+// The description a screen reader gives the game's field.
+async function fieldDescription(page) {
+  const node = await page.accessibility.snapshot({ root: await page.$('#typing') });
+  return node.description;
+}
+
 const focus = (page) =>
   page.evaluate(() => ({
     id: document.activeElement.id,
@@ -162,6 +168,10 @@ test('keyboard-only play: the focus shows, and goes to the controls and back', a
 
   await t.test('before the start, Space and Enter on a control act on it and do not start the game', async () => {
     assert.match(await page.$eval('#focus-hint', (hint) => hint.textContent), /Alt\+S/);
+    assert.equal(
+      await fieldDescription(page),
+      "press a key, click or tap to play Alt+S: to the page's controls and back",
+    );
     await game.chord('Alt', 's');
     assert.equal((await focus(page)).id, 'mute');
     await page.keyboard.press(' ');
@@ -176,6 +186,7 @@ test('keyboard-only play: the focus shows, and goes to the controls and back', a
   await t.test('during the game Alt+S leaves the game and comes back; the game never gets the keys', async () => {
     await game.start();
     await game.waitForTextAt(14, 26, kLevelPrompt, kTuneWait);
+    assert.equal(await fieldDescription(page), "Alt+S: to the page's controls and back");
     // Tab is the game's; Esc erases what it wrote.
     await page.keyboard.press('Tab');
     assert.equal((await focus(page)).id, 'typing');

@@ -50,7 +50,7 @@ test('the title, the intro hold, the level screen, F1 at a prompt and a fresh st
   await t.test("the page opens with its start overlay and the game's field focused", async () => {
     assert.equal(
       await game.page.$eval('#overlay', (overlay) => !overlay.hidden && overlay.textContent),
-      'press a key or click to play',
+      'press a key, click or tap to play',
     );
     assert.equal(await game.page.evaluate(() => document.activeElement.id), 'typing');
     assert.equal((await game.hook('state')).started, false);

@@ -121,6 +121,7 @@ function showStartFailure(failure) {
   startFailure = failure instanceof StartFailure ? failure : new StartFailure('compile', 'hiddenverse.wasm');
   overlay.textContent = startFailureWords(startFailure);
   overlay.hidden = false;
+  element('typing').setAttribute('aria-describedby', 'overlay focus-hint');
   overlay.classList.add('failed');
 }
 
@@ -171,6 +172,8 @@ async function start() {
   started = true;
   startedAt = performance.now();
   overlay.hidden = true;
+  // The field is described by the overlay's words only while they show.
+  element('typing').setAttribute('aria-describedby', 'focus-hint');
   textInput.focus();
   await runInstance(startAudio());
 }
@@ -269,7 +272,7 @@ screen.addEventListener('pointerdown', () => {
   start();
 });
 
-overlay.textContent = 'press a key or click to play';
+overlay.textContent = 'press a key, click or tap to play';
 textInput.focus();
 
 // --- the read-only hook ---
