@@ -49,7 +49,7 @@ test('a start that fails says why in words, with what to try', async () => {
     [
       'no loader',
       (page) => answer(page, 'hiddenverse.js', { status: 404, body: 'not found' }),
-      /its program \(hiddenverse\.js\) could not be loaded/,
+      /its program \(hiddenverse\.js\) could not be loaded \(it did not come, or did not run\)/,
     ],
   ];
   for (const [what, breakPage, words] of table) {

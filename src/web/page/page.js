@@ -73,7 +73,7 @@ function followCursor() {
 let titleProblem = null; // what went wrong with the title file, in words
 const titleFile = fetchTitle();
 const programModule = import('./hiddenverse.js').catch(() => {
-  throw new StartFailure('fetch', 'hiddenverse.js', 'it did not load');
+  throw new StartFailure('fetch', 'hiddenverse.js', 'it did not come, or did not run');
 });
 const compiledProgram = compileProgram();
 // A failed start shows at once, whether the player has pressed a key yet or not.
