@@ -15,7 +15,7 @@
 #include <cstring>
 #include <optional>
 
-#include "console/cp437.h"
+#include "console/key_table.h"
 
 #include <ncursesw/curses.h>
 
@@ -33,10 +33,6 @@ constexpr int kPrivateCtrlEnd = KEY_MAX + 0x402;
 constexpr unsigned char kEsc = 0x1b;
 // Longer than any key sends; a run of parameter bytes beyond it is typing, not a key.
 constexpr std::size_t kLongestSequence = 32;
-
-// The refusal of a byte that does not decode: a control key the line editor
-// refuses with the bell.
-constexpr Key kRefusedByte{KeyCode::Control, 0};
 
 // The key of a fixed curses key code, or nothing for codes without a meaning here.
 constexpr std::optional<Key> decodeCursesKey(int code) {
@@ -66,30 +62,12 @@ constexpr std::optional<Key> decodeCursesKey(int code) {
   }
 }
 
-// The key of a typed character (a code point).
-Key decodeCharacter(wint_t c) {
-  switch (c) {
-    case 13:
-    case 10: return Key::of(KeyCode::Enter);
-    case 9: return Key::of(KeyCode::Tab);
-    case 27: return Key::of(KeyCode::Escape);
-    case 8:
-    case 127: return Key::of(KeyCode::Backspace);
-    case 3: return Key::of(KeyCode::Break);
-    default: break;
-  }
-  if (c < 32) return Key{KeyCode::Control, static_cast<std::uint8_t>(c)};
-  if (c < 127) return Key::character(static_cast<std::uint8_t>(c));
-  if (const auto byte = cp437FromUnicode(static_cast<char32_t>(c))) return Key::character(*byte);
-  // A character code page 437 cannot hold: refused like a byte that does not decode.
-  return kRefusedByte;
-}
-
-// What a typed character asks: Ctrl-L and Ctrl-Z are the terminal's own.
+// What a typed character asks: Ctrl-L and Ctrl-Z are the terminal's own,
+// every other character is a key of the game's key table.
 TerminalInput decodeTyped(wint_t c) {
-  if (c == 12) return {TerminalInput::Kind::Redraw, {}};
+  if (c == kRedrawCharacter) return {TerminalInput::Kind::Redraw, {}};
   if (c == 26) return {TerminalInput::Kind::Suspend, {}};
-  return TerminalInput::of(decodeCharacter(c));
+  return TerminalInput::of(keyForCharacter(static_cast<char32_t>(c)));
 }
 
 // The key code the terminal's own entry gives a capability such as "kLFT5", or 0.
@@ -317,7 +295,7 @@ void KeyDecoder::breakEscape(std::vector<TerminalInput>& out) {
 void KeyDecoder::refuseCharacter(std::vector<TerminalInput>& out) {
   const std::string after = character_.substr(1);
   character_.clear();
-  out.push_back(TerminalInput::of(kRefusedByte));
+  out.push_back(TerminalInput::of(kRefusedKey));
   for (const char c : after) feedByte(static_cast<unsigned char>(c), out);
 }
 

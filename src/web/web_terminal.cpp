@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_table.h"
 #include "console/screen.h"
 
 namespace {
@@ -27,6 +28,9 @@ EM_JS(void, hv_set_glyphs, (const std::uint32_t* table), {
 });
 EM_JS(void, hv_define_key, (const char* name, int code), {
   Module.platform.defineKey(UTF8ToString(name), code);
+});
+EM_JS(void, hv_define_control, (int byte, const char* meaning), {
+  Module.platform.defineControl(byte, UTF8ToString(meaning));
 });
 EM_JS(void, hv_present, (const std::uint8_t* cells, int row, int column, int visible, int insert), {
   Module.platform.present(HEAPU8.subarray(cells, cells + 2000), row, column, visible !== 0, insert !== 0);
@@ -47,42 +51,16 @@ EM_JS(void, hv_report_end, (int status, const char* message), {
 
 namespace hv {
 
-namespace {
-
-// The names the page's key table uses for the game's keys.
-// clang-format off
-constexpr struct {
-  const char* name;
-  KeyCode code;
-} kKeyNames[] = {
-    {"Character", KeyCode::Character}, {"Control", KeyCode::Control},
-    {"Enter", KeyCode::Enter},         {"Backspace", KeyCode::Backspace},
-    {"Tab", KeyCode::Tab},             {"Escape", KeyCode::Escape},
-    {"Break", KeyCode::Break},         {"F1", KeyCode::F1},
-    {"OtherFunction", KeyCode::OtherFunction},
-    {"Left", KeyCode::Left},           {"Right", KeyCode::Right},
-    {"Up", KeyCode::Up},               {"Down", KeyCode::Down},
-    {"CtrlLeft", KeyCode::CtrlLeft},   {"CtrlRight", KeyCode::CtrlRight},
-    {"Home", KeyCode::Home},           {"End", KeyCode::End},
-    {"CtrlEnd", KeyCode::CtrlEnd},     {"PageUp", KeyCode::PageUp},
-    {"PageDown", KeyCode::PageDown},   {"Insert", KeyCode::Insert},
-    {"Delete", KeyCode::Delete},
-};
-// clang-format on
-
-}  // namespace
-
-Key keyForCharacter(char32_t codePoint) {
-  if (codePoint >= 32 && codePoint < 127) return Key::character(static_cast<std::uint8_t>(codePoint));
-  if (const auto byte = cp437FromUnicode(codePoint)) return Key::character(*byte);
-  return Key{KeyCode::Control, 0};
-}
-
 WebTerminal::WebTerminal(const Clock& clock) : clock_(clock) {
   std::array<std::uint32_t, 256> glyphs{};
   for (int b = 0; b < 256; ++b) glyphs[static_cast<std::size_t>(b)] = cp437Glyph(static_cast<std::uint8_t>(b));
   hv_set_glyphs(glyphs.data());
-  for (const auto& key : kKeyNames) hv_define_key(key.name, static_cast<int>(key.code));
+  for (int code = 0; code < kKeyCodeCount; ++code) hv_define_key(keyName(static_cast<KeyCode>(code)), code);
+  // The control characters, by what each means to the game: the page sends
+  // on those the game reads and leaves the others to the browser.
+  for (int byte = 0; byte < 32; ++byte)
+    hv_define_control(byte, controlCharacterMeaning(static_cast<std::uint8_t>(byte)));
+  hv_define_control(127, controlCharacterMeaning(127));
 }
 
 void WebTerminal::present(const Screen& screen) {

@@ -39,10 +39,4 @@ class WebTerminal final : public Terminal {
   const Clock& clock_;
 };
 
-// The game's key for a character the page reports by its code point:
-// printable ASCII as itself, others through code page 437 as the terminal
-// takes them, and a character code page 437 cannot hold as a control key
-// the line editor refuses with the bell.
-Key keyForCharacter(char32_t codePoint);
-
 }  // namespace hv

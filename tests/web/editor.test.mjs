@@ -100,19 +100,14 @@ test('the line editor keys at the level prompt', async (t) => {
     const bells = async () => [(await game.hook('bells')).length, (await game.hook('toneBells')).length];
     const [bellsBefore] = await bells();
     await game.type('ab');
+    // Ctrl-A, which the game would only refuse, is the browser's: no bell.
+    await game.chord('Control', 'a');
     await pressCharacter(game, '€', 'KeyE');
     await game.waitFor((n) => window.hiddenverse.bells().length === n + 1, 'the bell for €', undefined, bellsBefore);
     await game.press('ArrowUp');
     await game.waitFor((n) => window.hiddenverse.bells().length === n + 2, 'the bell for Up', undefined, bellsBefore);
-    await game.chord('Control', 'a');
-    await game.waitFor(
-      (n) => window.hiddenverse.bells().length === n + 3,
-      'the bell for Ctrl-A',
-      undefined,
-      bellsBefore,
-    );
     const [bellsAfter, toneBells] = await bells();
-    assert.equal(bellsAfter, bellsBefore + 3);
+    assert.equal(bellsAfter, bellsBefore + 2);
     // Each bell sounded as a short tone.
     assert.equal(toneBells, bellsAfter);
     assert.equal((await game.row(14)).substring(start - 1).trimEnd(), 'ab');
@@ -128,6 +123,8 @@ test('the line editor keys at the level prompt', async (t) => {
     assert.deepEqual(await game.cursor(), { row: 17, column: 27, visible: true, insert: false });
   });
 
+  // A window too small for a readable grid (cells under 8 CSS pixels wide)
+  // gets a grid as wide as it is, and scrolls.
   await t.test('the grid keeps 80 by 25 whole cells, the largest that fit, at any size', async () => {
     const screenBefore = await game.screenText();
     for (const [width, height, deviceScaleFactor] of [
@@ -156,7 +153,8 @@ test('the line editor keys at the level prompt', async (t) => {
       assert.equal(geometry.width, 80 * geometry.cellWidth, size);
       assert.equal(geometry.height, 25 * geometry.cellHeight, size);
       assert.equal(geometry.cellHeight, 2 * geometry.cellWidth, size);
-      const room = [width * deviceScaleFactor, (height - bar) * deviceScaleFactor];
+      const readable = Math.min(width / 80, (height - bar) / 50) >= 8;
+      const room = [width * deviceScaleFactor, readable ? (height - bar) * deviceScaleFactor : Infinity];
       assert.ok(geometry.width <= room[0] && geometry.height <= room[1], `${size} fits`);
       const larger = geometry.cellWidth + 1;
       assert.ok(80 * larger > room[0] || 50 * larger > room[1], `${size}: the largest cell`);

@@ -1,4 +1,5 @@
-// The browser edition played as a player plays it, in headless Chromium: the
+// The browser edition played as a player plays it, in headless Chromium and
+// in Firefox ESR (HIDDENVERSE_BROWSER=firefox, through WebDriver BiDi): the
 // title and the intro tune's hold, the level screen, F1 at a prompt, the
 // button that starts a fresh instance, whole puzzles won and lost, and the
 // break key. The screen is read through the page's read-only hook.
@@ -31,7 +32,7 @@ after(async () => {
 
 // The first 22 lines of the title file, as the screen shows them.
 function titleRows() {
-  const lines = fs.readFileSync(path.join(repository, 'HMX.TXT'), 'latin1').split(/\r\n?/);
+  const lines = fs.readFileSync(path.join(repository, 'src/web/page/HMX.TXT'), 'latin1').split(/\r\n?/);
   return lines.slice(0, 22).map((line) => line.padEnd(80, ' '));
 }
 
@@ -46,12 +47,12 @@ async function openAtLevelPrompt(name) {
 test('the title, the intro hold, the level screen, F1 at a prompt and a fresh start', async (t) => {
   const game = await GamePage.open(session, 'title');
 
-  await t.test('the page opens with its start overlay and the screen focused', async () => {
+  await t.test("the page opens with its start overlay and the game's field focused", async () => {
     assert.equal(
       await game.page.$eval('#overlay', (overlay) => !overlay.hidden && overlay.textContent),
-      'press a key or click to play',
+      'press a key, click or tap to play',
     );
-    assert.equal(await game.page.evaluate(() => document.activeElement.id), 'screen');
+    assert.equal(await game.page.evaluate(() => document.activeElement.id), 'typing');
     assert.equal((await game.hook('state')).started, false);
     await game.screenshot('overlay');
     await game.start();
@@ -107,6 +108,7 @@ test('the title, the intro hold, the level screen, F1 at a prompt and a fresh st
       'a cleared screen',
     );
     assert.equal(await game.page.$eval('#again', (button) => !button.hidden), true);
+    assert.equal(await game.page.$eval('#status', (status) => status.textContent), 'The game has ended.');
     await game.screenshot('ended');
   });
 
@@ -231,7 +233,7 @@ test('the break key ends the game with its own final screen', async () => {
   await game.type('q');
   assert.deepEqual(await game.waitForEnd(), { status: 130, message: 'break' });
   assert.equal((await game.row(15)).trimEnd(), 'Hit any key to return to system');
-  assert.equal(await game.page.$eval('#status', (status) => status.textContent), 'break (status 130)');
+  assert.equal(await game.page.$eval('#status', (status) => status.textContent), 'Ended with Ctrl-C.');
 });
 
 test('without its title file the program shows its fatal report', async () => {
@@ -251,6 +253,10 @@ test('without its title file the program shows its fatal report', async () => {
   await game.waitFor(() => window.hiddenverse.waits().at(-1)?.deadlineNs === null, 'the key wait of the report');
   await game.type('x');
   assert.deepEqual(await game.waitForEnd(), { status: 1, message: 'HMX.TXT: File not found' });
-  assert.equal(await page.$eval('#status', (status) => status.textContent), 'HMX.TXT: File not found (status 1)');
+  assert.equal(
+    await page.$eval('#status', (status) => status.textContent),
+    'The game ended with an error: HMX.TXT: File not found. The page could not load the title file ' +
+      '(HMX.TXT: the server answered 404 Not Found); reload the page to try again.',
+  );
   assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
 });

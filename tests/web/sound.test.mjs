@@ -123,7 +123,7 @@ test('the mute switch silences the page and the game goes on', async () => {
     'Sound: off',
   ]);
   assert.equal((await game.hook('audioState')).gain, 0);
-  assert.equal(await game.page.evaluate(() => document.activeElement.id), 'screen', 'keys go on to the game');
+  assert.equal(await game.page.evaluate(() => document.activeElement.id), 'typing', 'keys go on to the game');
   await game.page.click('#mute');
   assert.equal((await game.hook('audioState')).gain, 1);
   assert.equal((await game.hook('state')).running, true);

@@ -1,10 +1,16 @@
 // The keyboard as the game knows it: a DOM keydown event, by its key, its
 // code and its modifiers, becomes one of the game's keys or nothing. A key
 // is { name, value }: the name is the program's own (web_terminal.cpp hands
-// over the number of each), the value a character's code point, a control
-// character's byte or a function key's number, else 0. Characters go to the
-// program by code point, which takes them through code page 437 as the
-// terminal does (and refuses the others with the bell).
+// over the number of each), the value a character's code point or a
+// function key's number, else 0. Characters go to the program by code point,
+// control characters (Ctrl and a letter) included, and the program reads
+// them with the game's one key table, as the terminal does: Ctrl-C is the
+// break key, Ctrl-H Backspace, characters beyond ASCII their code page 437
+// byte (and the others are refused with the bell). The program hands the
+// page what each control character means (`controls`, a Map from the byte to
+// the name of its key, or "Redraw"), so the page sends only those the game
+// reads and leaves the others to the browser; Ctrl-L is the page's own: it
+// redraws the screen.
 
 // Keys that name themselves, whatever the layout, with Shift or without.
 const namedKeys = new Map([
@@ -32,18 +38,6 @@ const ctrlKeys = new Map([
   ['End', 'CtrlEnd'],
 ]);
 
-// Control characters that have an editing meaning, as the terminal reads
-// them: Ctrl-C is the break key, Ctrl-H Backspace, Ctrl-I Tab, Ctrl-J and
-// Ctrl-M Enter, Ctrl-[ Esc. Other Ctrl-letters are plain control characters.
-const controlCharacters = new Map([
-  [3, 'Break'],
-  [8, 'Backspace'],
-  [9, 'Tab'],
-  [10, 'Enter'],
-  [13, 'Enter'],
-  [27, 'Escape'],
-]);
-
 const key = (name, value = 0) => ({ name, value });
 
 // The control byte a Ctrl combination gives (Ctrl-A is 1, Ctrl-[ is 27), or
@@ -56,10 +50,13 @@ function controlByte(event) {
   return punctuation[event.key];
 }
 
-// The game's key for a keydown event, or null for a key the game never sees
-// (Shift, Ctrl and the like on their own, dead keys, keys in composition).
-export function gameKey(event) {
-  const { key: name = '', ctrlKey = false, altKey = false, metaKey = false } = event;
+// The game's key for a keydown event, or null for a key the game never sees:
+// Shift, Ctrl and the like on their own, dead keys, keys in composition, and
+// every combination the game has no use for, which the browser and the
+// system keep (back and forward, the menus, reload, find, print, paste, the
+// tabs, the developer tools).
+export function gameKey(event, controls = new Map()) {
+  const { key: name = '', ctrlKey = false, altKey = false, metaKey = false, shiftKey = false } = event;
   if (event.isComposing || name === 'Dead' || name === 'Process' || name === 'Unidentified') return null;
   const functionKey = /^F([0-9]{1,2})$/.exec(name);
   if (functionKey) {
@@ -67,14 +64,24 @@ export function gameKey(event) {
     // F1 quits with Shift, Ctrl or Alt as well.
     return number === 1 ? key('F1') : key('OtherFunction', number);
   }
-  if (ctrlKey && !altKey && ctrlKeys.has(name)) return key(ctrlKeys.get(name));
-  if (namedKeys.has(name)) return key(namedKeys.get(name));
-  if (metaKey) return null;
-  // Ctrl with Alt is AltGr on some systems: what it types is a character.
+  // Meta and Alt combinations are the browser's; Ctrl with Alt is AltGr on
+  // some systems, where what it types is a character.
+  if (metaKey || (altKey && !ctrlKey)) return null;
+  if (namedKeys.has(name)) {
+    if (altKey) return null;
+    // Shift-Insert pastes, Ctrl-Insert copies, Ctrl-Page Up and Down change tabs.
+    if (name === 'Insert' && (shiftKey || ctrlKey)) return null;
+    if (ctrlKey && (name === 'PageUp' || name === 'PageDown')) return null;
+    return key(ctrlKey && ctrlKeys.has(name) ? ctrlKeys.get(name) : namedKeys.get(name));
+  }
   if (ctrlKey && !altKey) {
     const byte = controlByte(event);
-    if (byte === undefined) return null;
-    return controlCharacters.has(byte) ? key(controlCharacters.get(byte)) : key('Control', byte);
+    // Ctrl-Shift and a letter is the browser's (its tools, a fresh reload).
+    if (byte === undefined || (shiftKey && byte >= 1 && byte <= 26)) return null;
+    const meaning = controls.get(byte);
+    if (meaning === 'Redraw') return key('Redraw');
+    // A control character the game would only refuse is left to the browser.
+    return meaning === undefined || meaning === 'Control' ? null : key('Character', byte);
   }
   const codePoints = [...name];
   if (codePoints.length === 1) return key('Character', codePoints[0].codePointAt(0));

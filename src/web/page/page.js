@@ -1,49 +1,134 @@
 // The page of Hidden Verse: it fetches the title file and compiles the
 // program while the start overlay shows, starts the audio and the program on
-// the player's first key or click, turns key presses into the game's keys,
-// and once the program has ended offers to start a fresh instance of it.
+// the player's first key, click or tap, turns key presses and what the
+// game's text field is given into the game's keys, shows the screen as text
+// to screen readers, and once the program has ended says how and offers to
+// start a fresh instance of it. A start that fails is said in words.
 // window.hiddenverse is a read-only hook on what the page last painted,
 // scheduled and rang; it never calls into the program.
-import createHiddenVerse from './hiddenverse.js';
 import { gameKey, keepsBrowserDefault } from './keys.js';
+import { PageControls } from './page_controls.js';
+import { StartFailure, endWords, fetchDetail, startFailureWords } from './page_messages.js';
 import { Painter } from './painter.js';
 import { Platform } from './platform.js';
+import { ScreenLayout } from './screen_layout.js';
+import { ScreenText } from './screen_text.js';
+import { TextInput } from './text_input.js';
 import { ClockMapping, ToneScheduler } from './tones.js';
 
-const screen = document.getElementById('screen');
-const overlay = document.getElementById('overlay');
-const bar = document.getElementById('bar');
-const muteButton = document.getElementById('mute');
-const againButton = document.getElementById('again');
-const statusLine = document.getElementById('status');
+const element = (id) => document.getElementById(id);
+const screen = element('screen');
+const overlay = element('overlay');
+const bar = element('bar');
+const keyRow = element('key-row');
+const againButton = element('again');
+const statusLine = element('status');
 
-const painter = new Painter(document.getElementById('cells'), document.getElementById('cursor'), () => ({
-  width: window.innerWidth,
-  height: Math.max(0, window.innerHeight - bar.offsetHeight),
-}));
-painter.fit();
-window.addEventListener('resize', () => painter.fit());
-
-// The title file and the compiled program, both under way from the start.
-const titleFile = fetch('HMX.TXT').then(async (response) =>
-  response.ok ? new Uint8Array(await response.arrayBuffer()) : null,
+const layout = new ScreenLayout(
+  { stage: element('stage'), hint: element('landscape-hint'), keyRow, mark: element('cursor-mark') },
+  () => bar.offsetHeight + (keyRow.hidden ? 0 : keyRow.offsetHeight) + element('landscape-hint').offsetHeight,
 );
+const painter = new Painter(element('cells'), element('cursor'), () => layout.room());
+const screenText = new ScreenText(element('screen-text'), element('announce'));
+const textInput = new TextInput(element('typing'), (keys) => {
+  if (!started) start();
+  for (const key of keys) platform?.pushKey(key);
+});
+const controls = new PageControls(
+  { muteButton: element('mute'), keyRowButton: element('key-row-switch'), keyRow, bar },
+  {
+    game: textInput,
+    onMute: (value) => setMuted(value),
+    onKey: (key) => {
+      if (!started) start();
+      else if (platform && !ended) platform.pushKey(key);
+    },
+    onLayout: () => fitScreen(),
+    gameRuns: () => started && !ended && platform !== null,
+  },
+);
+
+// Sizes the grid to the room it has, and keeps the field's caret on the cursor.
+function fitScreen() {
+  layout.placeKeyRow();
+  painter.fit();
+  followCursor();
+}
+fitScreen();
+window.addEventListener('resize', fitScreen);
+
+// The field's caret, and the mark the page scrolls into view, on the cursor's cell.
+function followCursor() {
+  const { cellWidth, cellHeight, ratio } = painter.geometry();
+  if (!cellWidth) return;
+  const { row, column } = painter.cursor();
+  const left = ((column - 1) * cellWidth) / ratio;
+  const top = ((row - 1) * cellHeight) / ratio;
+  textInput.placeCaret(left, top, cellHeight / ratio);
+  layout.placeMark(left, top, cellHeight / ratio);
+}
+
+// --- the title file and the program, both under way from the start ---
+
+let titleProblem = null; // what went wrong with the title file, in words
+const titleFile = fetchTitle();
+const programModule = import('./hiddenverse.js').catch(() => {
+  throw new StartFailure('fetch', 'hiddenverse.js', 'it did not come, or did not run');
+});
 const compiledProgram = compileProgram();
+// A failed start shows at once, whether the player has pressed a key yet or not.
+Promise.all([programModule, compiledProgram]).catch(showStartFailure);
+
+async function fetchTitle() {
+  let response = null;
+  try {
+    response = await fetch('HMX.TXT');
+    if (response.ok) return new Uint8Array(await response.arrayBuffer());
+  } catch {
+    // No answer: said below.
+  }
+  titleProblem = `HMX.TXT: ${fetchDetail(response?.ok ? null : response)}`;
+  return null;
+}
 
 async function compileProgram() {
-  const response = fetch('hiddenverse.wasm');
+  if (typeof WebAssembly !== 'object') throw new StartFailure('no-webassembly');
+  const file = 'hiddenverse.wasm';
+  let response = null;
   try {
-    return await WebAssembly.compileStreaming(response);
+    response = await fetch(file);
   } catch {
-    // A host that serves the file under another media type: compile from its bytes.
-    return WebAssembly.compile(await (await fetch('hiddenverse.wasm')).arrayBuffer());
+    // No answer: said below.
   }
+  if (response === null || !response.ok) throw new StartFailure('fetch', file, fetchDetail(response));
+  try {
+    return await WebAssembly.compileStreaming(response.clone());
+  } catch (error) {
+    if (error instanceof WebAssembly.CompileError) throw new StartFailure('compile', file);
+  }
+  // A host that serves the file under another media type: compile from its bytes.
+  try {
+    return await WebAssembly.compile(await response.arrayBuffer());
+  } catch {
+    throw new StartFailure('compile', file);
+  }
+}
+
+let startFailure = null;
+
+function showStartFailure(failure) {
+  if (startFailure) return;
+  startFailure = failure instanceof StartFailure ? failure : new StartFailure('compile', 'hiddenverse.wasm');
+  overlay.textContent = startFailureWords(startFailure);
+  overlay.hidden = false;
+  element('typing').setAttribute('aria-describedby', 'overlay focus-hint');
+  overlay.classList.add('failed');
 }
 
 // --- audio: one context and one clock mapping for the page ---
 
 let audio = null; // { context, mute, scheduler }
-let muted = false;
+let muted = controls.muted;
 
 // Starts the audio in the player's gesture and takes the clock mapping
 // once it runs; the page stays silent where there is no audio.
@@ -71,8 +156,6 @@ async function startAudio() {
 
 function setMuted(value) {
   muted = value;
-  muteButton.setAttribute('aria-pressed', String(muted));
-  muteButton.textContent = muted ? 'Sound: off' : 'Sound: on';
   // Setting the value takes effect at once, as of the audio clock's present time.
   if (audio) audio.mute.gain.value = muted ? 0 : 1;
 }
@@ -85,11 +168,13 @@ let startedAt = null; // performance.now() of the gesture that started the page
 let ended = null; // { status, message } once the instance has ended
 
 async function start() {
-  if (started) return;
+  if (started || startFailure) return;
   started = true;
   startedAt = performance.now();
   overlay.hidden = true;
-  screen.focus();
+  // The field is described by the overlay's words only while they show.
+  element('typing').setAttribute('aria-describedby', 'focus-hint');
+  textInput.focus();
   await runInstance(startAudio());
 }
 
@@ -100,8 +185,22 @@ async function runInstance(before = null) {
   statusLine.textContent = '';
   againButton.hidden = true;
   painter.reset();
-  platform = new Platform({ painter, tones: () => audio?.scheduler ?? null, onEnd: showEnd });
-  const [program, title] = await Promise.all([compiledProgram, titleFile, before]);
+  screenText.reset();
+  window.addEventListener('beforeunload', askBeforeLeaving);
+  platform = new Platform({ painter, tones: () => audio?.scheduler ?? null, onEnd: showEnd, onPresent });
+  let program, title, createHiddenVerse;
+  try {
+    [{ default: createHiddenVerse }, program, title] = await Promise.all([
+      programModule,
+      compiledProgram,
+      titleFile,
+      before,
+    ]);
+  } catch (failure) {
+    window.removeEventListener('beforeunload', askBeforeLeaving);
+    showStartFailure(failure);
+    return;
+  }
   await createHiddenVerse({
     platform,
     // Without its title file the program shows its own report, as in a terminal.
@@ -116,48 +215,65 @@ async function runInstance(before = null) {
   });
 }
 
-// The program has ended: its last screen stays, with the button to start again.
+// What the program presented: the screen as text, and the caret on the cursor.
+function onPresent() {
+  const cursor = painter.cursor();
+  screenText.update(painter.screenText(), cursor.visible ? cursor : null);
+  followCursor();
+}
+
+// The program has ended: its last screen stays, with how it ended in words
+// and the button to start again.
 function showEnd(status, message) {
   if (ended) return;
   ended = { status, message };
-  statusLine.textContent = message ? `${message} (status ${status})` : '';
+  window.removeEventListener('beforeunload', askBeforeLeaving);
+  statusLine.textContent = endWords(status, message, titleProblem);
   againButton.hidden = false;
   againButton.focus();
 }
 
-againButton.addEventListener('click', () => {
-  screen.focus();
-  runInstance();
-});
+// Leaving or reloading the page while a game runs asks first.
+function askBeforeLeaving(event) {
+  event.preventDefault();
+  event.returnValue = '';
+}
 
-muteButton.addEventListener('click', () => {
-  setMuted(!muted);
-  // Keys go on to the game, not to the switch.
-  if (!ended) screen.focus();
+againButton.addEventListener('click', () => {
+  textInput.focus();
+  runInstance();
 });
 
 // --- keys and focus ---
 
 window.addEventListener('keydown', (event) => {
+  // The focus switch, and any key on a control, are the controls'.
+  if (controls.takeKey(event)) return;
   if (!started) {
-    if (event.key === 'Tab') return; // moving to the mute switch is not a start
+    // Tab moves to the controls; a key the game has no use for is the browser's.
+    if (event.key === 'Tab' || event.ctrlKey || event.altKey || event.metaKey || gameKey(event) === null) return;
     event.preventDefault();
     start();
     return;
   }
-  if (!platform || ended || event.target === muteButton) return;
-  const key = gameKey(event);
+  if (!platform || ended) return;
+  const key = gameKey(event, platform.controls);
   if (key === null) return;
   if (!keepsBrowserDefault(key)) event.preventDefault();
-  platform.pushKey(key);
+  // Ctrl-L redraws the screen, as in the terminal; the game never sees it.
+  if (key.name === 'Redraw') painter.drawAll();
+  else platform.pushKey(key);
 });
 
+// A click or tap on the screen starts the game, and gives the game the focus
+// (with it, on a touch screen, the soft keyboard).
 screen.addEventListener('pointerdown', () => {
-  screen.focus();
+  if (!ended) textInput.focus();
   start();
 });
 
-screen.focus();
+overlay.textContent = 'press a key, click or tap to play';
+textInput.focus();
 
 // --- the read-only hook ---
 
@@ -181,6 +297,10 @@ window.hiddenverse = Object.freeze({
     audio
       ? { state: audio.context.state, sampleRate: audio.context.sampleRate, muted, gain: audio.mute.gain.value }
       : null,
-  // Resolves once the program is compiled and the title fetched.
-  ready: Promise.all([compiledProgram, titleFile]).then(() => true),
+  // Resolves once the program is compiled and the title fetched: true, or
+  // false where the start failed.
+  ready: Promise.all([programModule, compiledProgram, titleFile]).then(
+    () => true,
+    () => false,
+  ),
 });

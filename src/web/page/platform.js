@@ -21,12 +21,14 @@ const kLongestTimerMs = 2 ** 31 - 1;
 export class Platform {
   // `painter` paints the screen; `tones()` gives the tone scheduler, or null
   // while the page has no audio; `onEnd(status, message)` is told when the
-  // program has ended.
-  constructor({ painter, tones, onEnd }) {
+  // program has ended; `onPresent()`, if given, after each screen presented.
+  constructor({ painter, tones, onEnd, onPresent = () => {} }) {
     this.painter = painter;
     this.tones = tones;
     this.onEnd = onEnd;
+    this.onPresent = onPresent;
     this.keyCodes = new Map();
+    this.controls = new Map(); // control byte: the name of its key, or "Redraw"
     this.keys = []; // read, not yet taken: { name, value }
     this.wake = null; // resolves the program's wait, while it waits
     this.running = true;
@@ -45,9 +47,14 @@ export class Platform {
     this.keyCodes.set(name, code);
   }
 
+  defineControl(byte, meaning) {
+    this.controls.set(byte, meaning);
+  }
+
   present(cells, row, column, visible, insert) {
     const drawn = this.painter.paint(cells, row, column, visible, insert);
     remember(this.paints, { at: performance.now(), drawn, rows: this.painter.screenText() });
+    this.onPresent();
   }
 
   // Resolves when a key has been read or at the deadline (in nanoseconds of

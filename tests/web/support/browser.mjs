@@ -1,5 +1,6 @@
 // The browser side of the web tests: the built page served from 127.0.0.1
-// by the page's own static server, Debian's Chromium driven headless by
+// by the page's own static server, Debian's Chromium (through the DevTools
+// protocol) or Firefox ESR (through WebDriver BiDi) driven headless by
 // puppeteer-core, and a driver for one page that reads the screen through
 // the page's read-only hook (window.hiddenverse) and presses real keys.
 // Every wait polls the page until what it expects holds or a generous
@@ -37,18 +38,49 @@ export function chromiumArguments() {
   return args;
 }
 
-export async function launchBrowser() {
+// The engine the tests drive: HIDDENVERSE_BROWSER, "chromium" (the default) or "firefox".
+export const engine = process.env.HIDDENVERSE_BROWSER ?? 'chromium';
+
+// The browser's program: the one the setting names (HIDDENVERSE_CHROMIUM,
+// HIDDENVERSE_FIREFOX), else the first of the usual names on PATH.
+export function findBrowser(name = engine) {
+  const setting = process.env[name === 'firefox' ? 'HIDDENVERSE_FIREFOX' : 'HIDDENVERSE_CHROMIUM'];
+  if (setting) return setting;
+  const names = name === 'firefox' ? ['firefox-esr', 'firefox'] : ['chromium', 'chromium-browser', 'google-chrome'];
+  for (const folder of (process.env.PATH ?? '').split(path.delimiter).filter(Boolean)) {
+    for (const program of names) {
+      const file = path.join(folder, program);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {
+        // Not in this folder.
+      }
+    }
+  }
+  throw new Error(
+    `no ${names.join(' or ')} on PATH (or set ${name === 'firefox' ? 'HIDDENVERSE_FIREFOX' : 'HIDDENVERSE_CHROMIUM'})`,
+  );
+}
+
+// Firefox's settings for the tests: audio without a gesture, as Chromium's flag gives.
+const firefoxPreferences = { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 };
+
+export async function launchBrowser({ name = engine, ...options } = {}) {
   if (!fs.existsSync(path.join(webRoot, 'index.html'))) throw new Error(`no built page in ${webRoot}`);
   const { server, url } = await startServer(webRoot);
   const browser = await puppeteer.launch({
-    executablePath: process.env.HIDDENVERSE_CHROMIUM ?? '/usr/bin/chromium',
+    browser: name === 'firefox' ? 'firefox' : 'chrome',
+    executablePath: findBrowser(name),
     headless: true,
-    args: chromiumArguments(),
+    ...(name === 'firefox' ? { extraPrefsFirefox: firefoxPreferences } : { args: chromiumArguments() }),
     defaultViewport: { width: 1200, height: 900 },
     protocolTimeout: 180_000,
+    ...options,
   });
   return {
     browser,
+    engine: name,
     url,
     async close() {
       await browser.close();
@@ -76,7 +108,7 @@ export class GamePage {
 
   // Starts the program with a key, as a player does, and waits for the title.
   async start() {
-    await this.page.keyboard.press('Space');
+    await this.page.keyboard.press(' ');
     await this.waitFor(() => window.hiddenverse.state().running, 'the program to start');
   }
 

@@ -1,0 +1,174 @@
+// The page's own rules, without a browser: the game's keys for what the text
+// field is given, what the live region says of a step, where the grid goes
+// on windows of each shape, and the words of a failed start and an end.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { endWords, startFailureWords, StartFailure } from '../../src/web/page/page_messages.js';
+import { kReadableCellWidth, roomForGrid } from '../../src/web/page/screen_layout.js';
+import { announcement } from '../../src/web/page/screen_text.js';
+import { kLongestPaste, keysForInput } from '../../src/web/page/text_input.js';
+
+const keys = (list) => list && list.map((k) => (k.name === 'Character' ? String.fromCodePoint(k.value) : k.name));
+
+test('what the text field is given becomes the keys typed', () => {
+  // [input type, its text, the keys (characters as themselves) or null for none]
+  const table = [
+    ['insertText', 'ab', ['a', 'b']],
+    ['insertText', 'é€', ['é', '€']],
+    ['insertReplacementText', 'the', ['t', 'h', 'e']],
+    ['insertFromPaste', 'one\r\ntwo\rthree\n', ['o', 'n', 'e', 'Enter', 't', 'w', 'o', 'Enter', ...'three', 'Enter']],
+    ['insertFromPaste', 'a\tb', ['a', '\t', 'b']],
+    ['insertFromDrop', 'x', ['x']],
+    ['insertLineBreak', '', ['Enter']],
+    ['insertParagraph', '', ['Enter']],
+    ['deleteContentBackward', '', ['Backspace']],
+    ['deleteWordBackward', '', ['Backspace']],
+    ['deleteContentForward', '', ['Delete']],
+    ['historyUndo', '', null],
+    ['formatBold', '', null],
+  ];
+  for (const [type, text, expected] of table) assert.deepEqual(keys(keysForInput(type, text)), expected, type);
+  // A paste of a book types the first few answers' worth, not a bell per character after.
+  assert.equal(keysForInput('insertFromPaste', 'x'.repeat(100_000)).length, kLongestPaste);
+});
+
+// 25 blank rows with `writes` ([row, column, text], 1-based) on them.
+function screen(...writes) {
+  const rows = Array(25).fill(' '.repeat(80));
+  for (const [row, column, text] of writes) {
+    const line = rows[row - 1];
+    rows[row - 1] = line.slice(0, column - 1) + text + line.slice(column - 1 + text.length);
+  }
+  return rows;
+}
+const at = (row, column) => ({ row, column });
+
+test('a step is announced by what it added or changed', () => {
+  const prompt = [20, 28, 'SELECT ACTION: '];
+  const panel = [
+    [4, 65, 'DEMERIT'],
+    [5, 66, 'COUNT'],
+    [6, 66, ' 0 '],
+  ];
+  // [what, screen before, after, cursor before, after, the lines said]
+  const table = [
+    ['a new prompt', screen(), screen(prompt), at(1, 1), at(20, 43), ['SELECT ACTION:']],
+    ['a character typed', screen(prompt), screen(prompt, [20, 43, 'A']), at(20, 43), at(20, 44), ['A']],
+    [
+      'one typed in the middle',
+      screen(prompt, [20, 43, 'AC']),
+      screen(prompt, [20, 43, 'ABC']),
+      at(20, 44),
+      at(20, 45),
+      ['B'],
+    ],
+    [
+      'one erased with Backspace',
+      screen(prompt, [20, 43, 'AB']),
+      screen(prompt, [20, 43, 'A']),
+      at(20, 45),
+      at(20, 44),
+      ['B'],
+    ],
+    [
+      'one erased with Delete',
+      screen(prompt, [20, 43, 'AB']),
+      screen(prompt, [20, 43, 'B']),
+      at(20, 43),
+      at(20, 43),
+      ['A'],
+    ],
+    [
+      'a blank written over one',
+      screen(prompt, [20, 43, 'AB']),
+      screen(prompt, [20, 43, ' B']),
+      at(20, 43),
+      at(20, 44),
+      ['blank'],
+    ],
+    [
+      'a blank typed at the end',
+      screen(prompt, [20, 43, 'A']),
+      screen(prompt, [20, 43, 'A']),
+      at(20, 44),
+      at(20, 45),
+      [],
+    ],
+    [
+      'the cursor moved alone',
+      screen(prompt, [20, 43, 'AB']),
+      screen(prompt, [20, 43, 'AB']),
+      at(20, 45),
+      at(20, 43),
+      [],
+    ],
+    [
+      'a prompt asked again in place',
+      screen(prompt, [20, 43, 'X']),
+      screen([20, 28, 'INVALID SELECTION, TRY AGAIN: ']),
+      at(20, 44),
+      at(20, 58),
+      ['INVALID SELECTION, TRY AGAIN:'],
+    ],
+    ['a message erased', screen([22, 28, 'PRESS SPACE BAR TO CONTINUE']), screen(), at(22, 55), at(20, 43), []],
+    [
+      'the count, with its label',
+      screen(...panel),
+      screen(...panel, [6, 66, ' 1 ']),
+      at(20, 50),
+      at(20, 50),
+      ['DEMERIT COUNT 1'],
+    ],
+    [
+      'a new board, in reading order',
+      screen(),
+      screen(...panel, prompt),
+      null,
+      at(20, 43),
+      ['DEMERIT', 'COUNT', '0', 'SELECT ACTION:'],
+    ],
+  ];
+  for (const [what, before, after, cursorBefore, cursorAfter, expected] of table) {
+    assert.deepEqual(announcement(before, after, cursorBefore, cursorAfter), expected, what);
+  }
+  // A title is told by its first and last lines.
+  const title = screen(...Array.from({ length: 20 }, (_, i) => [i + 1, 3, `line ${i + 1}`]));
+  assert.deepEqual(announcement(screen(), title, null, null), ['20 lines, from: line 1', 'to: line 20']);
+});
+
+test('the grid fits the window where it is readable, else fills the width', () => {
+  // [window width, height, height the page takes beside the grid, the room, whether landscape is suggested]
+  const table = [
+    [1200, 900, 40, { width: 1200, height: 860 }, false],
+    [1000, 600, 40, { width: 1000, height: 560 }, false],
+    [1024, 768, 90, { width: 1024, height: 678 }, false],
+    [568, 320, 90, { width: 568, height: Infinity }, false], // a small phone held sideways
+    [932, 430, 90, { width: 932, height: Infinity }, false], // a large one
+    [320, 568, 90, { width: 320, height: Infinity }, true], // held upright
+    [430, 932, 90, { width: 430, height: Infinity }, true],
+  ];
+  for (const [width, height, reserved, room, upright] of table) {
+    assert.deepEqual(roomForGrid(width, height, reserved), { ...room, upright }, `${width}x${height}`);
+  }
+  // The edge: a cell of exactly the readable width fits.
+  assert.equal(roomForGrid(80 * kReadableCellWidth, 50 * kReadableCellWidth, 0).height, 50 * kReadableCellWidth);
+  assert.equal(roomForGrid(80 * kReadableCellWidth - 1, 1000, 0).height, Infinity);
+});
+
+test('a failed start and an end are told in words', () => {
+  assert.match(startFailureWords(new StartFailure('no-webassembly')), /needs WebAssembly.*Try a current version/);
+  assert.match(
+    startFailureWords(new StartFailure('fetch', 'hiddenverse.wasm', 'the server answered 404 Not Found')),
+    /program \(hiddenverse\.wasm\) could not be loaded \(the server answered 404 Not Found\)\. Check the connection/,
+  );
+  assert.match(
+    startFailureWords(new StartFailure('compile', 'hiddenverse.wasm')),
+    /could not compile.*another browser/,
+  );
+  assert.equal(endWords(0, ''), 'The game has ended.');
+  assert.equal(endWords(130, 'break'), 'Ended with Ctrl-C.');
+  assert.equal(endWords(1, 'HMX.TXT: Too few lines'), 'The game ended with an error: HMX.TXT: Too few lines.');
+  // The title file's trouble is told only where it ended the game.
+  assert.equal(endWords(0, '', 'HMX.TXT: no answer from the server'), 'The game has ended.');
+});
