@@ -13,7 +13,8 @@
 #   ./run package  makes the Debian package and checks it
 #   ./run web      builds the browser edition and serves it: the page must
 #                  be fetched from it
-#   ./run test     every test (with --all only)
+#   ./run test     every test (with --all only); run as root, as CI runs
+#                  it (checkTest tells why), and it must install nothing more
 #
 #   tests/fresh_check.sh [--all] [--keep]      (./run fresh-check)
 #
@@ -78,6 +79,9 @@ inRoot() {
       HOME="$home" USER="$who" LOGNAME="$who" SHELL=/bin/bash)
     as=(--userspec="$who:$who")
   fi
+  if [ -n "$extraAuthorities" ]; then
+    environment+=(NODE_EXTRA_CA_CERTS="$extraAuthorities")
+  fi
   unshare --mount --propagation private -- /bin/sh -c '
     set -e
     dir=$1 archives=$2
@@ -92,7 +96,7 @@ inRoot() {
 # The line a command asks root to run, from the command's output (nothing
 # when it asks for none).
 askedLine() {
-  grep -A 1 -F "As root, run:" <<<"$1" | sed -n '2s/^ *//p'
+  { grep -A 1 -F "As root, run:" <<<"$1" || true; } | sed -n '2s/^ *//p'
 }
 
 # A port nothing on this machine listens on.
@@ -187,9 +191,20 @@ checkWeb() {  # checkWeb ROOT LOG
   echo "built the browser edition, served it, and its page was fetched ($(wc -c <<<"$answer") bytes)"
 }
 
+# ./run test runs as root, as CI runs it: no process in a chroot may make a
+# user namespace, which Chromium's sandbox needs for any other user. Root
+# would install what is missing by itself, so the check is that it installs
+# nothing.
 checkTest() {  # checkTest ROOT LOG
-  inRoot "$1" "$user" /bin/bash -c 'cd "$1" && ./run test' _ "$clone" </dev/null >"$2" 2>&1 || return 1
-  echo "every test passed"
+  local before after
+  before=$(inRoot "$1" root dpkg-query -W -f='${Package}\n')
+  inRoot "$1" root /bin/bash -c 'cd "$1" && ./run test' _ "$clone" </dev/null >"$2" 2>&1 || return 1
+  after=$(inRoot "$1" root dpkg-query -W -f='${Package}\n')
+  if [ "$before" != "$after" ]; then
+    echo "./run test installed more than its line: $(comm -13 <(sort <<<"$before") <(sort <<<"$after") | tr '\n' ' ')" >>"$2"
+    return 1
+  fi
+  echo "every test passed, as root, with nothing more installed"
 }
 
 # runCommand NAME: the whole try of one command in a root of its own; its
@@ -232,6 +247,15 @@ if ! mmdebstrap --quiet --variant=minbase --mode=root --format=directory --skip=
   exit 1
 fi
 cp /etc/resolv.conf "$base/etc/resolv.conf"
+# Where this machine reaches the network through a proxy with a certificate
+# authority of its own, Node.js is told of it in NODE_EXTRA_CA_CERTS; the
+# roots get the same, so that npm reaches its registry from them as from here.
+extraAuthorities=
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r "$NODE_EXTRA_CA_CERTS" ]; then
+  extraAuthorities=/etc/ssl/extra-certificate-authorities.crt
+  mkdir -p "$base/etc/ssl"
+  cp "$NODE_EXTRA_CA_CERTS" "$base$extraAuthorities"
+fi
 printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$base/etc/hosts"
 # No service starts inside a root.
 printf '#!/bin/sh\nexit 101\n' >"$base/usr/sbin/policy-rc.d"
@@ -271,7 +295,7 @@ say "downloaded $(find "$archives" -name '*.deb' | wc -l) packages ($(du -sh "$a
 
 # The functions, for the commands' subshells (timeout and setsid start bash afresh).
 {
-  declare -p source work base archives user home clone limit
+  declare -p source work base archives user home clone limit extraAuthorities
   declare -f inRoot askedLine freePort fetchPage waitFor checkPlay checkPackage checkWeb checkTest
 } >"$work/functions"
 
