@@ -7,7 +7,8 @@
 # it ships (tests/play_from_empty_folder.sh). With the program's folder on
 # PATH, man finds the manual page. Then the uninstall target removes every
 # file and folder the installation wrote, and keeps the folder and the file
-# that were there before it.
+# that were there before it. The same for an installation staged under
+# DESTDIR with the prefix /usr, where the program goes in games.
 #
 #   install_check.sh CMAKE BUILD_FOLDER BINDIR DATADIR MANDIR DOCDIR
 #
@@ -69,3 +70,11 @@ left=$(cd "$home" && find . | sort | tr '\n' ' ')
 [ "$left" = ". ./.local ./.local/share ./.local/share/other " ] ||
   fail "the uninstall target left: $left"
 echo "the uninstall target removed what the installation wrote, and only that"
+
+# A staged installation under /usr, as a package's build makes it: the
+# program in games, and the uninstall target removes the staged files.
+DESTDIR=$scratch/stage "$cmake" --install "$build" --prefix /usr >/dev/null
+[ -f "$scratch/stage/usr/games/hiddenverse" ] || fail "the staged program is not in usr/games"
+"$cmake" --build "$build" --target uninstall >/dev/null
+[ ! -e "$scratch/stage" ] || fail "the uninstall target left the staged files: $(cd "$scratch/stage" && find . | tr '\n' ' ')"
+echo "the uninstall target removed a staged installation under /usr"
