@@ -33,7 +33,10 @@ const kFrameMs = 1000 / 60;
 
 // The page's files and what they weigh, raw and with gzip.
 function transferSizes() {
-  const files = fs.readdirSync(webRoot).filter((file) => /\.(html|css|js|wasm|TXT)$/.test(file)).sort();
+  const files = fs
+    .readdirSync(webRoot)
+    .filter((file) => /\.(html|css|js|wasm|TXT)$/.test(file))
+    .sort();
   return files.map((file) => {
     const bytes = fs.readFileSync(path.join(webRoot, file));
     return { file, raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
@@ -45,7 +48,8 @@ function transferSizes() {
 async function mainThreadWork(game, ms) {
   const client = await game.page.createCDPSession();
   await client.send('Performance.enable');
-  const taskSeconds = async () => (await client.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const taskSeconds = async () =>
+    (await client.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   await game.page.tracing.start({ categories: ['devtools.timeline'] });
   const before = await taskSeconds();
   const started = Date.now();
@@ -87,28 +91,42 @@ async function oneRun(session, run) {
   // Typed keys to their painted echo: "a" and Backspace in turn.
   await game.page.evaluate(() => {
     window.benchKeys = [];
-    window.addEventListener('keydown', (event) => {
-      const entry = { down: event.timeStamp, frame: null };
-      window.benchKeys.push(entry);
-      // The frame's rendering begins when its callbacks run: after the echo was painted, if it was.
-      requestAnimationFrame(() => { entry.frame = performance.now(); });
-    }, { capture: true });
+    window.addEventListener(
+      'keydown',
+      (event) => {
+        const entry = { down: event.timeStamp, frame: null };
+        window.benchKeys.push(entry);
+        // The frame's rendering begins when its callbacks run: after the echo was painted, if it was.
+        requestAnimationFrame(() => {
+          entry.frame = performance.now();
+        });
+      },
+      { capture: true },
+    );
   });
   const echoes = [];
   for (let i = 0; i < 30; i++) {
     const paintsBefore = (await game.hook('paints')).length;
     await game.press(i % 2 === 0 ? 'a' : 'Backspace');
-    await game.waitFor((n) => window.hiddenverse.paints().length > n && window.benchKeys.at(-1)?.frame !== null,
-      'the echo', undefined, paintsBefore);
+    await game.waitFor(
+      (n) => window.hiddenverse.paints().length > n && window.benchKeys.at(-1)?.frame !== null,
+      'the echo',
+      undefined,
+      paintsBefore,
+    );
     const paint = (await game.hook('paints')).at(-1);
     const key = await game.page.evaluate(() => window.benchKeys.at(-1));
-    echoes.push({ toPaint: paint.at - key.down, toFrame: key.frame - key.down, paintBeforeFrame: paint.at <= key.frame });
+    echoes.push({
+      toPaint: paint.at - key.down,
+      toFrame: key.frame - key.down,
+      paintBeforeFrame: paint.at <= key.frame,
+    });
   }
   await game.page.close();
   return {
     loadToReadyMs: readyMs,
     loadToTitleMs: titleMs,
-    keyToTitleMs: pressMs == null ? null : titleMs - pressMs,
+    keyToTitleMs: pressMs === null ? null : titleMs - pressMs,
     introHoldMs: holdMs,
     tuneCpuPercent: tuneWork.cpuPercent,
     tuneTimers: tuneWork.timers,
@@ -151,7 +169,12 @@ const rows = [
   ['main-thread CPU while a tune plays (%)', (r) => r.tuneCpuPercent, '<= 1', (v) => v <= 1],
   ['timers fired while a tune plays (6 s)', (r) => r.tuneTimers, '', null],
   ['typed key to painted echo, median (ms)', (r) => r.echoToPaintMs, `<= ${kFrameMs.toFixed(1)}`, (v) => v <= kFrameMs],
-  ['typed key to the frame showing it, median (ms)', (r) => r.echoToFrameMs, `<= ${kFrameMs.toFixed(1)}`, (v) => v <= kFrameMs],
+  [
+    'typed key to the frame showing it, median (ms)',
+    (r) => r.echoToFrameMs,
+    `<= ${kFrameMs.toFixed(1)}`,
+    (v) => v <= kFrameMs,
+  ],
   ['echoes painted before their frame (share)', (r) => r.echoesInTheirFrame, '1', (v) => v === 1],
 ];
 const format = (v) => (Number.isInteger(v) ? String(v) : v.toFixed(2));
@@ -163,7 +186,9 @@ for (const [name, pick, target, ok] of rows) {
   const verdict = ok === null ? '' : values.every(ok) ? 'ok' : 'MISSED';
   console.log(`| ${name} | ${format(min)} | ${format(median(values))} | ${format(max)} | ${target} | ${verdict} |`);
 }
-console.log(`| transfer size, gzip (KB) | | ${(gzipTotal / 1024).toFixed(1)} | | <= 250 | ${gzipTotal <= 250 * 1024 ? 'ok' : 'MISSED'} |`);
+console.log(
+  `| transfer size, gzip (KB) | | ${(gzipTotal / 1024).toFixed(1)} | | <= 250 | ${gzipTotal <= 250 * 1024 ? 'ok' : 'MISSED'} |`,
+);
 console.log('');
 console.log('| file | bytes | gzip |');
 console.log('|---|---|---|');

@@ -1,26 +1,24 @@
-// The text operations of the game on byte strings: casing of the letters a
-// to z, finding, cutting out and overwriting with 1-based positions.
+// The text operations of the game on byte strings: casing of the letters,
+// finding, cutting out and overwriting with 1-based positions.
 #include "console/text.h"
 
 #include <algorithm>
 
+#include "console/letters.h"
+
 namespace hv {
 
-// A copy in which a to z become A to Z; every other byte stays.
+// A copy in which each letter becomes its capital; every other byte stays.
 std::string upperCase(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = static_cast<char>(upperCaseOf(static_cast<std::uint8_t>(c)));
   return result;
 }
 
-// A copy in which A to Z become a to z; every other byte stays.
+// A copy in which each capital becomes its small letter; every other byte stays.
 std::string lowerCase(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : result) c = static_cast<char>(lowerCaseOf(static_cast<std::uint8_t>(c)));
   return result;
 }
 

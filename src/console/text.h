@@ -1,5 +1,6 @@
-// Text operations on byte strings. Positions are 1-based; casing changes only
-// the letters a to z and A to Z.
+// Text operations on byte strings of code page 437. Positions are 1-based;
+// casing changes only the letters that have another case (console/letters.h):
+// a to z and A to Z, and the accented pairs such as é and É.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +9,9 @@
 
 namespace hv {
 
-// A copy in which a to z become A to Z.
+// A copy in which every small letter that has a capital becomes it (a to z become A to Z).
 std::string upperCase(std::string_view text);
-// A copy in which A to Z become a to z.
+// A copy in which every capital becomes its small letter (A to Z become a to z).
 std::string lowerCase(std::string_view text);
 // The position of the first occurrence of `wanted` in `text`, or 0; the empty
 // text is found at 1 in a non-empty text, and nothing is found in the empty text.

@@ -39,13 +39,14 @@ void Game::walkVerseLines(
   if (!state_.verseLine2.empty()) walk(state_.verseLine2, state_.maskedLine2);
 }
 
-ProgramEnd playUntilTheEnd(Console& console, AudioOutput& audio) {
+ProgramEnd playUntilTheEnd(Console& console, AudioOutput& audio, std::span<const VerseRecord> verses) {
   ProgramEnd end;
   Sound sound(console, audio);
   Input input(console);
   SystemTimeOfDay timeOfDay;
   VerseRandom random(timeOfDay);
   Game game(console, input, sound, random);
+  game.useVerses(verses);
   try {
     game.runGame();
   } catch (const ProgramEnd& caught) {

@@ -3,7 +3,7 @@
 //
 //   game_loop.cpp        runGame, showTitle, startPuzzle, askPlayAgain, quitGame
 //   level_selection.cpp  selectLevel
-//   choose_verse.cpp     chooseVerse (and loadVerse)
+//   choose_verse.cpp     chooseVerse (and loadVerse), from the verse list
 //   board.cpp            buildBoard, drawDemeritCount, drawBoard
 //   action_menu.cpp      runTurnLoop, chooseAction
 //   letter_turn.cpp      playLetterTurn
@@ -17,8 +17,11 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "verses/verse_catalogue.h"
 
 namespace hv {
 
@@ -36,7 +39,7 @@ struct GameState {
   float level = 0;              // chosen level, 1 to 3; selectLevel
   float demeritLimit = 0;       // count at which the puzzle is lost: 7, 5 or 3; selectLevel
   float demerits = 0;           // demerits of the current puzzle; startPuzzle (0), letter and guess turns
-  double verseNumber = 0;       // catalogue entry of the puzzle, 1 to 100; chooseVerse
+  double verseNumber = 0;       // entry of the verse list drawn for the puzzle, 1 to its count; chooseVerse
   std::string verseLine1;       // first or only line of the verse; loadVerse
   std::string verseLine2;       // second line; empty for a one-line verse; loadVerse
   std::string verseReference;   // the verse's reference; loadVerse
@@ -62,6 +65,11 @@ class Game {
   Game(Console& console, Input& input, Sound& sound, VerseRandom& random);
 
   const GameState& state() const { return state_; }
+
+  // Draws the puzzles from `verses` (1 to 10,000 of them, which the caller
+  // keeps while the game runs) in place of the built-in catalogue, which is
+  // the game's list until then.
+  void useVerses(std::span<const VerseRecord> verses) { verses_ = verses; }
 
   // --- game_loop.cpp ---
   // Clears the screen, sets the F1 trap, shows the title and plays puzzles until the player stops.
@@ -127,7 +135,7 @@ class Game {
   void walkVerseLines(const std::function<void(const std::string& verseLine, std::string& maskedLine)>& atPosition);
 
   // --- choose_verse.cpp ---
-  // Copies catalogue entry n (1 to 100) into the verse fields.
+  // Copies entry n (1 to the list's count) of the verse list into the verse fields.
   void loadVerse(int n);
 
   GameState state_;
@@ -135,11 +143,13 @@ class Game {
   Input& input_;
   Sound& sound_;
   VerseRandom& random_;
+  std::span<const VerseRecord> verses_ = verseCatalogue;
 };
 
 // What every platform runs: the game on `console`, its sound through `audio`,
-// with the draw seeded from the time of day, until it ends. Returns how it
-// ended, once the sound is cut off and the last screen presented.
-ProgramEnd playUntilTheEnd(Console& console, AudioOutput& audio);
+// its puzzles drawn from `verses` (the built-in catalogue unless a verse file
+// gave others) with the draw seeded from the time of day, until it ends.
+// Returns how it ended, once the sound is cut off and the last screen presented.
+ProgramEnd playUntilTheEnd(Console& console, AudioOutput& audio, std::span<const VerseRecord> verses = verseCatalogue);
 
 }  // namespace hv

@@ -4,18 +4,29 @@
 
 #include "console/console.h"
 #include "console/input.h"
+#include "console/letters.h"
 #include "console/sound.h"
 #include "console/text.h"
 #include "game/game_state.h"
 
 namespace hv {
+namespace {
+
+// The vowel charge: the selection, upper- and lower-cased, is a run of
+// "AEIOU" or of "aeiou" (the empty text is one), or it is one vowel with an accent.
+bool chargedAsVowel(const std::string& upper, const std::string& lower) {
+  if (findText("AEIOU", upper) > 0 || findText("aeiou", lower) > 0) return true;
+  return textLength(upper) == 1 && isVowel(static_cast<std::uint8_t>(upper[0]));
+}
+
+}  // namespace
 
 TurnOutcome Game::playLetterTurn() {
   console_.moveCursor(18, 28);
   state_.letterUpper = input_.inputLine("ENTER YOUR SELECTION: ");
   state_.letterUpper = upperCase(state_.letterUpper);
   state_.letterLower = lowerCase(state_.letterUpper);
-  if (findText("AEIOU", state_.letterUpper) > 0 || findText("aeiou", state_.letterLower) > 0) state_.demerits += 1;
+  if (chargedAsVowel(state_.letterUpper, state_.letterLower)) state_.demerits += 1;
   drawDemeritCount();
   if (state_.demerits == state_.demeritLimit) return TurnOutcome::Lost;
 

@@ -1,12 +1,10 @@
 // The random draw of a verse: the time of day seeds a standard generator at
-// every puzzle, and a fraction of it picks one of the hundred entries.
+// every puzzle, and a fraction of it picks one entry of the verse list.
 #include "verses/verse_random.h"
 
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-
-#include "verses/verse_catalogue.h"
 
 namespace hv {
 
@@ -36,7 +34,8 @@ double VerseRandom::randomFraction() {
   return static_cast<double>(generator_() >> 11) * 0x1.0p-53;
 }
 
-// r x 100 is never negative, so dropping its fraction is its floor.
-int verseNumberFor(double r) { return static_cast<int>(r * 100.0) + 1; }
+// r x count is never negative, so dropping its fraction is its floor; below
+// 2^53 a product r x count with r < 1 never rounds up to count.
+int verseNumberFor(double r, std::size_t count) { return static_cast<int>(r * static_cast<double>(count)) + 1; }
 
 }  // namespace hv

@@ -3,6 +3,7 @@
 // can choose the verse without touching the program's inputs.
 #pragma once
 
+#include <cstddef>
 #include <random>
 
 namespace hv {
@@ -35,7 +36,8 @@ class VerseRandom {
   std::mt19937_64 generator_;
 };
 
-// The entry that a draw r selects: floor(r x 100) + 1, in double precision.
-int verseNumberFor(double r);
+// The entry of a list of `count` verses (1 to 10,000) that a draw r selects:
+// floor(r x count) + 1, in double precision, so every r below 1 gives 1 to count.
+int verseNumberFor(double r, std::size_t count);
 
 }  // namespace hv

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ class FixedTimeOfDay final : public TimeOfDay {
   double secondsSinceMidnight() const override { return 0; }
 };
 
-// A draw that picks the verses of a list in turn (the last one again when the list runs out).
+// A draw that picks the verses of a list in turn (the last one again when
+// the list runs out), out of the game's `listSize` verses.
 class ChosenVerses final : public VerseRandom {
  public:
   ChosenVerses() : VerseRandom(timeOfDay_) {}
@@ -49,6 +51,7 @@ class ChosenVerses final : public VerseRandom {
   double randomFraction() override;
 
   std::vector<int> verses{1};
+  std::size_t listSize = 100;
   int seeds = 0;
 
  private:
@@ -68,6 +71,9 @@ struct ConsoleRig {
 // A title file of `lines` lines "TITLE LINE n", each ended by CR LF.
 std::string titleText(int lines);
 
+// The bytes of code page 437 that UTF-8 `text` shows, as the screen and the keys hold them.
+std::string cp437Text(std::string_view text);
+
 // A moment soon after the intro tune, which holds the game for 9.9375 s from
 // the start (its last silence ends at 11 s): a player who answers the level
 // screen then finds it waiting, and every tone from then on is the puzzle's.
@@ -85,6 +91,8 @@ class GameHarness : public ConsoleRig {
 
   // Runs the game until it ends and returns how it ended.
   ProgramEnd run();
+  // Plays from `list` (kept by the caller) in place of the built-in verses.
+  void useVerses(std::span<const VerseRecord> list);
 
   // Row `row` of the screen without its trailing blanks.
   std::string row(int row) const;

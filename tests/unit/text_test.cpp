@@ -1,6 +1,6 @@
-// Tests of the text operations: casing only a to z, the edge cases of the
-// empty text in finding, cutting out beyond the end, and overwriting without
-// changing the length.
+// Tests of the text operations: casing only the letters that have another
+// case, the edge cases of the empty text in finding, cutting out beyond the
+// end, and overwriting without changing the length.
 #include "console/text.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +8,11 @@
 namespace hv {
 namespace {
 
-TEST(Text, CasingChangesOnlyTheLettersAToZ) {
-  const std::string text = "aZ@[`{09 \x82\xE1-mixed";
-  EXPECT_EQ(upperCase(text), "AZ@[`{09 \x82\xE1-MIXED");
-  EXPECT_EQ(lowerCase(text), "az@[`{09 \x82\xE1-mixed");
+// é (130) has its capital É (144); ß (225) and á (160) have none.
+TEST(Text, CasingChangesOnlyLettersThatHaveAnotherCase) {
+  const std::string text = "aZ@[`{09 \x82\x90\xE1\xA0-mixed";
+  EXPECT_EQ(upperCase(text), "AZ@[`{09 \x90\x90\xE1\xA0-MIXED");
+  EXPECT_EQ(lowerCase(text), "az@[`{09 \x82\x82\xE1\xA0-mixed");
   EXPECT_EQ(upperCase(""), "");
 }
 

@@ -67,11 +67,23 @@ TEST(VerseCatalogue, KeepsItsUnusualEntriesVerbatim) {
 }
 
 TEST(VerseDraw, MapsTheWholeRangeOfFractionsOntoEntriesOneToOneHundred) {
-  EXPECT_EQ(verseNumberFor(0.0), 1);
-  EXPECT_EQ(verseNumberFor(std::nextafter(1.0, 0.0)), 100);
-  EXPECT_EQ(verseNumberFor(0.01), 2);
-  EXPECT_EQ(verseNumberFor(std::nextafter(0.01, 0.0)), 1);
-  EXPECT_EQ(verseNumberFor(0.995), 100);
+  EXPECT_EQ(verseNumberFor(0.0, 100), 1);
+  EXPECT_EQ(verseNumberFor(std::nextafter(1.0, 0.0), 100), 100);
+  EXPECT_EQ(verseNumberFor(0.01, 100), 2);
+  EXPECT_EQ(verseNumberFor(std::nextafter(0.01, 0.0), 100), 1);
+  EXPECT_EQ(verseNumberFor(0.995, 100), 100);
+}
+
+// A verse file's list of 1 to 10,000 verses: the same rule, scaled to the count.
+TEST(VerseDraw, ScalesToTheCountOfAList) {
+  const double highest = std::nextafter(1.0, 0.0);
+  for (const std::size_t count : {1u, 3u, 30u, 4096u, 9999u, 10000u}) {
+    EXPECT_EQ(verseNumberFor(0.0, count), 1) << count;
+    EXPECT_EQ(verseNumberFor(highest, count), static_cast<int>(count)) << count;
+  }
+  EXPECT_EQ(verseNumberFor(1.0 / 3.0, 3), 2);
+  EXPECT_EQ(verseNumberFor(std::nextafter(1.0 / 3.0, 0.0), 3), 1);
+  EXPECT_EQ(verseNumberFor(0.5, 10000), 5001);
 }
 
 class FixedTime final : public TimeOfDay {
@@ -100,7 +112,7 @@ TEST(VerseDraw, IsReseededFromTheTimeOfDayAndStaysInRange) {
     const double r = random.randomFraction();
     ASSERT_GE(r, 0.0);
     ASSERT_LT(r, 1.0);
-    ++counts[static_cast<std::size_t>(verseNumberFor(r) - 1)];
+    ++counts[static_cast<std::size_t>(verseNumberFor(r, kVerseCount) - 1)];
   }
   for (const int count : counts) {
     EXPECT_GT(count, 130);

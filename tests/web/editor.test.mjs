@@ -43,7 +43,12 @@ test('the line editor keys at the level prompt', async (t) => {
           const cursor = window.hiddenverse.cursor();
           return row === txt.padEnd(81 - s, ' ') && cursor.row === 14 && cursor.column === col;
         },
-        `the answer "${text}" with the cursor at column ${column}`, undefined, start, text, column);
+        `the answer "${text}" with the cursor at column ${column}`,
+        undefined,
+        start,
+        text,
+        column,
+      );
       assert.deepEqual(await game.cursor(), { row: 14, column, visible: true, insert });
     });
   }
@@ -93,18 +98,23 @@ test('the line editor keys at the level prompt', async (t) => {
 
   await t.test('refused keys ring the bell and leave the answer', async () => {
     const bells = async () => [(await game.hook('bells')).length, (await game.hook('toneBells')).length];
-    const [before] = await bells();
+    const [bellsBefore] = await bells();
     await game.type('ab');
     await pressCharacter(game, '€', 'KeyE');
-    await game.waitFor((n) => window.hiddenverse.bells().length === n + 1, 'the bell for €', undefined, before);
+    await game.waitFor((n) => window.hiddenverse.bells().length === n + 1, 'the bell for €', undefined, bellsBefore);
     await game.press('ArrowUp');
-    await game.waitFor((n) => window.hiddenverse.bells().length === n + 2, 'the bell for Up', undefined, before);
+    await game.waitFor((n) => window.hiddenverse.bells().length === n + 2, 'the bell for Up', undefined, bellsBefore);
     await game.chord('Control', 'a');
-    await game.waitFor((n) => window.hiddenverse.bells().length === n + 3, 'the bell for Ctrl-A', undefined, before);
-    const [after, toneBells] = await bells();
-    assert.equal(after, before + 3);
+    await game.waitFor(
+      (n) => window.hiddenverse.bells().length === n + 3,
+      'the bell for Ctrl-A',
+      undefined,
+      bellsBefore,
+    );
+    const [bellsAfter, toneBells] = await bells();
+    assert.equal(bellsAfter, bellsBefore + 3);
     // Each bell sounded as a short tone.
-    assert.equal(toneBells, after);
+    assert.equal(toneBells, bellsAfter);
     assert.equal((await game.row(14)).substring(start - 1).trimEnd(), 'ab');
     assert.equal((await game.hook('tones')).length, 20, 'no tone but the intro tune and the bells');
     await game.press('Escape');
@@ -119,14 +129,25 @@ test('the line editor keys at the level prompt', async (t) => {
   });
 
   await t.test('the grid keeps 80 by 25 whole cells, the largest that fit, at any size', async () => {
-    const before = await game.screenText();
-    for (const [width, height, deviceScaleFactor] of [[1200, 900, 1], [1000, 600, 1], [700, 1000, 1.5], [333, 250, 2]]) {
+    const screenBefore = await game.screenText();
+    for (const [width, height, deviceScaleFactor] of [
+      [1200, 900, 1],
+      [1000, 600, 1],
+      [700, 1000, 1.5],
+      [333, 250, 2],
+    ]) {
       await game.page.setViewport({ width, height, deviceScaleFactor });
       // The page fits the grid on the window's resize event.
-      await game.waitFor((w, r) => {
-        const g = window.hiddenverse.geometry();
-        return window.innerWidth === w && g.ratio === r && g.width <= window.innerWidth * r;
-      }, `the grid fitted to a window ${width} wide`, undefined, width, deviceScaleFactor);
+      await game.waitFor(
+        (w, r) => {
+          const g = window.hiddenverse.geometry();
+          return window.innerWidth === w && g.ratio === r && g.width <= window.innerWidth * r;
+        },
+        `the grid fitted to a window ${width} wide`,
+        undefined,
+        width,
+        deviceScaleFactor,
+      );
       const { geometry, bar } = await game.page.evaluate(() => ({
         geometry: window.hiddenverse.geometry(),
         bar: document.getElementById('bar').offsetHeight,
@@ -141,7 +162,7 @@ test('the line editor keys at the level prompt', async (t) => {
       assert.ok(80 * larger > room[0] || 50 * larger > room[1], `${size}: the largest cell`);
     }
     await game.screenshot('small');
-    assert.deepEqual(await game.screenText(), before);
+    assert.deepEqual(await game.screenText(), screenBefore);
     await game.page.setViewport({ width: 1200, height: 900, deviceScaleFactor: 1 });
   });
 

@@ -47,8 +47,10 @@ test('the title, the intro hold, the level screen, F1 at a prompt and a fresh st
   const game = await GamePage.open(session, 'title');
 
   await t.test('the page opens with its start overlay and the screen focused', async () => {
-    assert.equal(await game.page.$eval('#overlay', (overlay) => !overlay.hidden && overlay.textContent),
-      'press a key or click to play');
+    assert.equal(
+      await game.page.$eval('#overlay', (overlay) => !overlay.hidden && overlay.textContent),
+      'press a key or click to play',
+    );
     assert.equal(await game.page.evaluate(() => document.activeElement.id), 'screen');
     assert.equal((await game.hook('state')).started, false);
     await game.screenshot('overlay');
@@ -65,29 +67,32 @@ test('the title, the intro hold, the level screen, F1 at a prompt and a fresh st
     await game.screenshot('title');
   });
 
-  await t.test('the program holds for the intro tune until its exact deadline, then shows the level screen', async () => {
-    await game.waitFor(() => window.hiddenverse.tones().length >= 20, 'the intro tune scheduled');
-    const firstTone = (await game.hook('tones'))[0];
-    const deadlines = (await game.hook('waits')).map((wait) => wait.deadlineNs).filter((d) => d !== null);
-    assert.ok(deadlines.length >= 1, 'a timed wait');
-    assert.equal(deadlines[0] - firstTone.startNs, kIntroDeadlineNs);
+  await t.test(
+    'the program holds for the intro tune until its exact deadline, then shows the level screen',
+    async () => {
+      await game.waitFor(() => window.hiddenverse.tones().length >= 20, 'the intro tune scheduled');
+      const firstTone = (await game.hook('tones'))[0];
+      const deadlines = (await game.hook('waits')).map((wait) => wait.deadlineNs).filter((d) => d !== null);
+      assert.ok(deadlines.length >= 1, 'a timed wait');
+      assert.equal(deadlines[0] - firstTone.startNs, kIntroDeadlineNs);
 
-    await game.waitForTextAt(14, 26, kLevelPrompt, kTuneWait);
-    const screen = await game.screenText();
-    assert.equal(screen[11].substring(21, 60), '1. NOVICE     2. ADVANCED     3. EXPERT');
-    assert.equal(screen.filter((row) => row.trim() !== '').length, 2, screen.join('\n'));
-    assert.deepEqual(await game.cursor(), { row: 14, column: 52, visible: true, insert: false });
+      await game.waitForTextAt(14, 26, kLevelPrompt, kTuneWait);
+      const screen = await game.screenText();
+      assert.equal(screen[11].substring(21, 60), '1. NOVICE     2. ADVANCED     3. EXPERT');
+      assert.equal(screen.filter((row) => row.trim() !== '').length, 2, screen.join('\n'));
+      assert.deepEqual(await game.cursor(), { row: 14, column: 52, visible: true, insert: false });
 
-    // The title stays until the level screen replaces it; the hold, as the
-    // page saw it, within a wide window (its 20 ms figure is a benchmark's).
-    const paints = await game.hook('paints');
-    const level = paints.findIndex((paint) => paint.rows[13].includes(kLevelPrompt));
-    assert.ok(level > 0);
-    assert.deepEqual(paints[level - 1].rows.slice(0, 22), titleRows());
-    const hold = (paints[level].at - firstTone.startNs / 1e6) / 1000;
-    assert.ok(hold >= kIntroDeadlineNs / 1e9 && hold < 11.5, `hold ${hold} s`);
-    await game.screenshot('level');
-  });
+      // The title stays until the level screen replaces it; the hold, as the
+      // page saw it, within a wide window (its 20 ms figure is a benchmark's).
+      const paints = await game.hook('paints');
+      const level = paints.findIndex((paint) => paint.rows[13].includes(kLevelPrompt));
+      assert.ok(level > 0);
+      assert.deepEqual(paints[level - 1].rows.slice(0, 22), titleRows());
+      const hold = (paints[level].at - firstTone.startNs / 1e6) / 1000;
+      assert.ok(hold >= kIntroDeadlineNs / 1e9 && hold < 11.5, `hold ${hold} s`);
+      await game.screenshot('level');
+    },
+  );
 
   await t.test('F1 at the level prompt ends the game once the answer is entered', async () => {
     await game.press('F1');
@@ -97,7 +102,10 @@ test('the title, the intro hold, the level screen, F1 at a prompt and a fresh st
     assert.equal((await game.hook('state')).ended, null);
     await game.press('Enter');
     assert.deepEqual(await game.waitForEnd(), { status: 0, message: '' });
-    assert.ok((await game.screenText()).every((row) => row === ' '.repeat(80)), 'a cleared screen');
+    assert.ok(
+      (await game.screenText()).every((row) => row === ' '.repeat(80)),
+      'a cleared screen',
+    );
     assert.equal(await game.page.$eval('#again', (button) => !button.hidden), true);
     await game.screenshot('ended');
   });
@@ -185,9 +193,15 @@ test('a puzzle won, one lost, and no to another', async (t) => {
     await game.waitForTextAt(22, 13, 'THAT WAS YOUR LAST CHANCE. BETTER LUCK NEXT TIME.');
     await game.waitForTextAt(23, 13, 'PRESS SPACE BAR TO CONTINUE');
     const screen = await game.screenText();
-    assert.ok(hidden.some((verse) => boardRow(screen, 13) === verse.line1), screen.join('\n'));
+    assert.ok(
+      hidden.some((verse) => boardRow(screen, 13) === verse.line1),
+      screen.join('\n'),
+    );
     // The lost puzzle's two low tones.
-    assert.deepEqual((await game.hook('tones')).slice(-2).map((tone) => tone.hz), [75, 39]);
+    assert.deepEqual(
+      (await game.hook('tones')).slice(-2).map((tone) => tone.hz),
+      [75, 39],
+    );
     await game.screenshot('lost');
     await game.type(' ');
     await game.waitForTextAt(22, 23, kPlayAgain);

@@ -12,8 +12,26 @@ import { samplesFromBase64, toneSegments } from './support/segments.mjs';
 // and length number. A quarter note is a 437.5 ms tone and 62.5 ms of
 // silence, a half note 875 ms and 125 ms.
 const kIntroTune = [
-  [659, 4], [784, 4], [988, 4], [988, 4], [988, 4], [880, 4], [1047, 4], [988, 4], [880, 4], [784, 2],
-  [880, 4], [988, 4], [784, 4], [659, 4], [784, 4], [880, 4], [740, 4], [659, 4], [587, 4], [659, 2],
+  [659, 4],
+  [784, 4],
+  [988, 4],
+  [988, 4],
+  [988, 4],
+  [880, 4],
+  [1047, 4],
+  [988, 4],
+  [880, 4],
+  [784, 2],
+  [880, 4],
+  [988, 4],
+  [784, 4],
+  [659, 4],
+  [784, 4],
+  [880, 4],
+  [740, 4],
+  [659, 4],
+  [587, 4],
+  [659, 2],
 ];
 const toneSeconds = (length) => (length === 2 ? 0.875 : 0.4375);
 const silenceSeconds = (length) => (length === 2 ? 0.125 : 0.0625);
@@ -37,10 +55,16 @@ after(async () => {
 
 test('the intro tune is scheduled as its 20 notes and their gaps on the audio clock', async () => {
   assert.equal((await game.hook('audioState')).state, 'running');
-  assert.deepEqual(intro.map((tone) => tone.hz), kIntroTune.map(([hz]) => hz));
+  assert.deepEqual(
+    intro.map((tone) => tone.hz),
+    kIntroTune.map(([hz]) => hz),
+  );
   intro.forEach((tone, i) => {
     const [, length] = kIntroTune[i];
-    assert.ok(Math.abs(tone.stop - tone.start - toneSeconds(length)) < kWithin, `note ${i + 1} lasts ${tone.stop - tone.start} s`);
+    assert.ok(
+      Math.abs(tone.stop - tone.start - toneSeconds(length)) < kWithin,
+      `note ${i + 1} lasts ${tone.stop - tone.start} s`,
+    );
     if (i + 1 < intro.length) {
       const gap = intro[i + 1].start - tone.stop;
       assert.ok(Math.abs(gap - silenceSeconds(length)) < kWithin, `the gap after note ${i + 1} is ${gap} s`);
@@ -53,7 +77,7 @@ test('the intro tune is scheduled as its 20 notes and their gaps on the audio cl
 
 test('the intro tune rendered offline sounds each note at its sample, for its length, at its pitch', async () => {
   const rate = 48000;
-  const lead = 0.010; // the first tone starts 10 ms into the rendering
+  const lead = 0.01; // the first tone starts 10 ms into the rendering
   const encoded = await game.page.evaluate(
     async (tones, sampleRate, leadSeconds) => {
       const { ClockMapping, ToneScheduler } = await import(new URL('tones.js', window.location.href).href);
@@ -69,7 +93,10 @@ test('the intro tune rendered offline sounds each note at its sample, for its le
       for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
       return btoa(binary);
     },
-    intro, rate, lead);
+    intro,
+    rate,
+    lead,
+  );
   const segments = toneSegments(samplesFromBase64(encoded), rate);
   assert.equal(segments.length, 20, JSON.stringify(segments.slice(0, 3)));
   segments.forEach((segment, i) => {
@@ -77,15 +104,24 @@ test('the intro tune rendered offline sounds each note at its sample, for its le
     const start = (lead + (tone.startNs - intro[0].startNs) / 1e9) * rate;
     const length = (tone.lengthNs / 1e9) * rate;
     // A band-limited square wave is zero at its very first sample.
-    assert.ok(segment.first >= start && segment.first <= start + 2, `note ${i + 1} starts at sample ${segment.first}, not ${start}`);
+    assert.ok(
+      segment.first >= start && segment.first <= start + 2,
+      `note ${i + 1} starts at sample ${segment.first}, not ${start}`,
+    );
     assert.ok(Math.abs(segment.length - length) <= 2, `note ${i + 1} lasts ${segment.length} samples, not ${length}`);
-    assert.ok(Math.abs(segment.hz - tone.hz) <= tone.hz * 0.001, `note ${i + 1} sounds at ${segment.hz} Hz, not ${tone.hz}`);
+    assert.ok(
+      Math.abs(segment.hz - tone.hz) <= tone.hz * 0.001,
+      `note ${i + 1} sounds at ${segment.hz} Hz, not ${tone.hz}`,
+    );
   });
 });
 
 test('the mute switch silences the page and the game goes on', async () => {
   await game.page.click('#mute');
-  assert.deepEqual(await game.page.$eval('#mute', (b) => [b.getAttribute('aria-pressed'), b.textContent]), ['true', 'Sound: off']);
+  assert.deepEqual(await game.page.$eval('#mute', (b) => [b.getAttribute('aria-pressed'), b.textContent]), [
+    'true',
+    'Sound: off',
+  ]);
   assert.equal((await game.hook('audioState')).gain, 0);
   assert.equal(await game.page.evaluate(() => document.activeElement.id), 'screen', 'keys go on to the game');
   await game.page.click('#mute');

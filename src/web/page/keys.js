@@ -52,7 +52,7 @@ const key = (name, value = 0) => ({ name, value });
 function controlByte(event) {
   const letter = /^[a-z]$/i.test(event.key) ? event.key.toUpperCase() : /^Key([A-Z])$/.exec(event.code)?.[1];
   if (letter !== undefined) return letter.charCodeAt(0) - 64;
-  const punctuation = { '@': 0, ' ': 0, '[': 27, '\\': 28, ']': 29, '^': 30, '_': 31 };
+  const punctuation = { '@': 0, ' ': 0, '[': 27, '\\': 28, ']': 29, '^': 30, _: 31 };
   return punctuation[event.key];
 }
 

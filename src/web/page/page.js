@@ -25,7 +25,9 @@ painter.fit();
 window.addEventListener('resize', () => painter.fit());
 
 // The title file and the compiled program, both under way from the start.
-const titleFile = fetch('HMX.TXT').then(async (response) => (response.ok ? new Uint8Array(await response.arrayBuffer()) : null));
+const titleFile = fetch('HMX.TXT').then(async (response) =>
+  response.ok ? new Uint8Array(await response.arrayBuffer()) : null,
+);
 const compiledProgram = compileProgram();
 
 async function compileProgram() {
@@ -55,7 +57,12 @@ async function startAudio() {
   // A context that has not started within half a second (no device) is
   // taken as it is: the game never waits longer for its audio.
   let timer = 0;
-  await Promise.race([context.resume(), new Promise((resolve) => { timer = setTimeout(resolve, 500); })]);
+  await Promise.race([
+    context.resume(),
+    new Promise((resolve) => {
+      timer = setTimeout(resolve, 500);
+    }),
+  ]);
   clearTimeout(timer);
   const mute = new GainNode(context, { gain: muted ? 0 : 1 });
   mute.connect(context.destination);
@@ -171,7 +178,9 @@ window.hiddenverse = Object.freeze({
   toneBells: () => structuredClone(audio?.scheduler.bells ?? []),
   liveTones: () => audio?.scheduler.liveCount() ?? 0,
   audioState: () =>
-    audio ? { state: audio.context.state, sampleRate: audio.context.sampleRate, muted, gain: audio.mute.gain.value } : null,
+    audio
+      ? { state: audio.context.state, sampleRate: audio.context.sampleRate, muted, gain: audio.mute.gain.value }
+      : null,
   // Resolves once the program is compiled and the title fetched.
   ready: Promise.all([compiledProgram, titleFile]).then(() => true),
 });

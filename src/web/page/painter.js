@@ -140,7 +140,13 @@ export class Painter {
 
   // The grid's size in device pixels, and its cell's.
   geometry() {
-    return { width: this.canvas.width, height: this.canvas.height, cellWidth: this.cellWidth, cellHeight: this.cellHeight, ratio: this.ratio };
+    return {
+      width: this.canvas.width,
+      height: this.canvas.height,
+      cellWidth: this.cellWidth,
+      cellHeight: this.cellHeight,
+      ratio: this.ratio,
+    };
   }
 
   // The 25 rows as shown: each a string of the 80 glyphs painted.

@@ -26,8 +26,13 @@ export const kTuneWait = 40_000; // beyond a tune's hold
 // still starts on one), no throttling of a page that happens to be in the
 // background, and as root the sandbox off, which Chromium needs there.
 export function chromiumArguments() {
-  const args = ['--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
-    '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows', '--window-size=1200,900'];
+  const args = [
+    '--autoplay-policy=no-user-gesture-required',
+    '--disable-background-timer-throttling',
+    '--disable-renderer-backgrounding',
+    '--disable-backgrounding-occluded-windows',
+    '--window-size=1200,900',
+  ];
   if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
   return args;
 }
@@ -98,7 +103,9 @@ export class GamePage {
       await this.page.waitForFunction(predicate, { timeout, polling: 'raf' }, ...args);
     } catch (error) {
       const shot = await this.screenshot(`failed-${what.replace(/[^a-z0-9]+/gi, '-')}`);
-      throw new Error(`waiting for ${what}: ${error.message}\nscreen:\n${(await this.screenText()).join('\n')}\n(screenshot ${shot})`);
+      throw new Error(
+        `waiting for ${what}: ${error.message}\nscreen:\n${(await this.screenText()).join('\n')}\n(screenshot ${shot})`,
+      );
     }
   }
 
@@ -106,19 +113,32 @@ export class GamePage {
   waitForTextAt(row, column, text, timeout = kLongWait) {
     return this.waitFor(
       (r, c, t) => window.hiddenverse.screenText()[r - 1].substring(c - 1, c - 1 + t.length) === t,
-      `"${text}" at row ${row}, column ${column}`, timeout, row, column, text);
+      `"${text}" at row ${row}, column ${column}`,
+      timeout,
+      row,
+      column,
+      text,
+    );
   }
 
   // Waits until `text` shows anywhere on the screen.
   waitForText(text, timeout = kLongWait) {
-    return this.waitFor((t) => window.hiddenverse.screenText().some((line) => line.includes(t)),
-      `"${text}" on the screen`, timeout, text);
+    return this.waitFor(
+      (t) => window.hiddenverse.screenText().some((line) => line.includes(t)),
+      `"${text}" on the screen`,
+      timeout,
+      text,
+    );
   }
 
   // Waits for the first of several texts to show; its index.
   async waitForEither(texts, timeout = kLongWait) {
-    await this.waitFor((ts) => window.hiddenverse.screenText().some((line) => ts.some((t) => line.includes(t))),
-      `one of ${texts.join(' / ')}`, timeout, texts);
+    await this.waitFor(
+      (ts) => window.hiddenverse.screenText().some((line) => ts.some((t) => line.includes(t))),
+      `one of ${texts.join(' / ')}`,
+      timeout,
+      texts,
+    );
     const screen = (await this.screenText()).join('\n');
     return texts.findIndex((t) => screen.includes(t));
   }
