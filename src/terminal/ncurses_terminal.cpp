@@ -25,6 +25,7 @@
 #include "console/cp437.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_keys.h"
+#include "terminal/terminal_modes.h"
 
 #include <ncursesw/curses.h>
 
@@ -58,6 +59,24 @@ bool jobControlAvailable() {
   if (stopSignalIgnored()) return false;
   const pid_t parent = getppid();
   return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
+}
+
+// Stops the process group as SIGTSTP would, and returns once continued. The
+// stop acts once unblocked, with its default action; continued, the game
+// takes the stop signal again.
+void stopTheJob() {
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGTSTP, &stop, &previous);
+  kill(0, SIGTSTP);
+  sigset_t stopSignal;
+  sigemptyset(&stopSignal);
+  sigaddset(&stopSignal, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stopSignal, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stopSignal, nullptr);
+  sigaction(SIGTSTP, &previous, nullptr);
 }
 
 // Splits a text into rows of at most `width` characters, breaking at blanks
@@ -297,7 +316,7 @@ void NcursesTerminal::suspend(bool asked) {
   def_prog_mode();
   leaveSession();
   std::fflush(stdout);
-  stopAsAsked();
+  stopTheJob();
   // Continued: the first update takes the terminal again.
   redrawWhole();
 }

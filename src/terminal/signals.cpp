@@ -4,21 +4,15 @@
 // read from a signal descriptor, which wakes the terminal's wait and which is
 // looked at now and then outside a wait too. Taking them so costs a few
 // system calls at start-up where a handler for each would cost one apiece.
-// The crash handler uses only data set up before any thread starts, so it is
-// safe in whichever thread the crash happens.
 #include "terminal/signals.h"
 
 #include <sys/signalfd.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <initializer_list>
 
 namespace hv {
 
@@ -146,70 +140,6 @@ EndingSignalsBlocked::~EndingSignalsBlocked() {
   if (changed_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-namespace {
-
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
-// The terminal descriptors among standard input and output, with the modes they had.
-struct SavedModes {
-  int fd;
-  struct termios modes;
-};
-SavedModes savedModes[2] = {};
-int savedCount = 0;
-bool modesSaved = false;
-
-std::atomic<int> crashRestoreArmed{0};
-char crashReset[256] = {};
-std::size_t crashResetLength = 0;
-
-// Hands the terminal back and lets the crash go on: the handler was installed
-// with SA_RESETHAND, so raising the signal again takes its default action.
-extern "C" void onCrashSignal(int signalNumber) {
-  if (crashRestoreArmed.exchange(0) != 0) {
-    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, crashReset, crashResetLength);
-    for (int i = 0; i < savedCount; ++i) tcsetattr(savedModes[i].fd, TCSANOW, &savedModes[i].modes);
-  }
-  raise(signalNumber);
-}
-
-}  // namespace
-
-void saveTerminalModes() {
-  if (modesSaved) return;
-  modesSaved = true;
-  savedCount = 0;
-  // Input and output: ncurses changes the output terminal's modes, and the
-  // input's where it is the same terminal; one on standard error alone is never touched.
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    if (tcgetattr(fd, &savedModes[savedCount].modes) == 0) savedModes[savedCount++].fd = fd;
-  }
-}
-
-bool inputAndOutputAreTerminals() {
-  saveTerminalModes();
-  bool input = false;
-  bool output = false;
-  for (int i = 0; i < savedCount; ++i) {
-    input = input || savedModes[i].fd == STDIN_FILENO;
-    output = output || savedModes[i].fd == STDOUT_FILENO;
-  }
-  return input && output;
-}
-
-void armCrashRestore(const char* resetSequence) {
-  crashResetLength = std::min(std::strlen(resetSequence), sizeof crashReset);
-  std::memcpy(crashReset, resetSequence, crashResetLength);
-  struct sigaction action {};
-  action.sa_handler = onCrashSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-  for (const int signalNumber : kCrashSignals) sigaction(signalNumber, &action, nullptr);
-  crashRestoreArmed = 1;
-}
-
-void disarmCrashRestore() { crashRestoreArmed = 0; }
-
 void recordSignal(int signalNumber) { store(signalNumber); }
 
 int pendingSignal() {
@@ -230,23 +160,6 @@ int signalRecordedSoFar() { return recordedSignal.load(); }
 bool takeStopRequest() { return stopAsked.exchange(false); }
 
 bool stopSignalIgnored() { return stopIgnored; }
-
-void stopAsAsked() {
-  // The stop acts once unblocked, with its default action; continued, the
-  // game takes the stop signal again.
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGTSTP, &stop, &previous);
-  kill(0, SIGTSTP);
-  sigset_t stopSignal;
-  sigemptyset(&stopSignal);
-  sigaddset(&stopSignal, SIGTSTP);
-  pthread_sigmask(SIG_UNBLOCK, &stopSignal, nullptr);
-  pthread_sigmask(SIG_BLOCK, &stopSignal, nullptr);
-  sigaction(SIGTSTP, &previous, nullptr);
-}
 
 int signalWakeFd() { return signalFd.load(); }
 

@@ -2,8 +2,9 @@
 // process is blocked and read from a signal descriptor, which wakes the
 // waiting terminal; what it reads is recorded, and the console turns the
 // record into a ProgramEnd at the next step boundary or inside a wait. A stop
-// signal sent from outside is read the same way, as a request to suspend. A
-// crash hands the terminal back and dies of its signal.
+// signal sent from outside is read the same way, as a request to suspend
+// (the terminal's back end stops the job). The crash restore is
+// terminal_modes' job.
 #pragma once
 
 #include <signal.h>
@@ -44,9 +45,6 @@ bool takeStopRequest();
 // Whether SIGTSTP was ignored when the game started (and so stays).
 bool stopSignalIgnored();
 
-// Stops the process group as SIGTSTP would, and returns once continued.
-void stopAsAsked();
-
 // The signal descriptor, which a waiting signal makes readable, or -1.
 int signalWakeFd();
 
@@ -65,24 +63,5 @@ class EndingSignalsBlocked {
   sigset_t previous_;
   bool changed_ = false;
 };
-
-// Remembers the modes of standard input and output where they are
-// terminals, before the session changes them, for the crash restore. The first
-// call reads them; later calls keep what it found.
-void saveTerminalModes();
-
-// Whether standard input and output are both terminals, from the modes saved
-// (saving them first where that has not been done).
-bool inputAndOutputAreTerminals();
-
-// Makes a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS),
-// in whichever thread, hand the terminal back before the program dies: the
-// handler writes `resetSequence` to standard output, puts back the modes
-// saveTerminalModes found on every terminal descriptor, and lets the signal
-// take its usual course. The sequence is copied now, as a handler cannot.
-void armCrashRestore(const char* resetSequence);
-
-// Turns the crash restore off again (the terminal has been restored).
-void disarmCrashRestore();
 
 }  // namespace hv
