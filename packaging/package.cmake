@@ -26,7 +26,7 @@ set(CPACK_STRIP_FILES ON)
 # libasound itself the two agree, and dpkg-shlibdeps lists it once. CPack's
 # own run of dpkg-shlibdeps sees only the packaged files, so it is off.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-file(GLOB HIDDENVERSE_ALSA_BACK_END CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/terminal/*alsa*)
+file(GLOB HIDDENVERSE_ALSA_BACK_END CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/terminal/sound/*alsa*)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/depends.cmake.in ${PROJECT_BINARY_DIR}/packaging/depends.cmake @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/packaging/depends.cmake)
 

@@ -27,8 +27,8 @@
 #include "terminal/terminal_modes.h"
 #include "terminal/title_folder.h"
 #if HIDDENVERSE_HAVE_ALSA
-#include "terminal/alsa_output.h"
-#include "terminal/sound_process.h"
+#include "terminal/sound/alsa_pcm.h"
+#include "terminal/sound/sound_process.h"
 #endif
 
 namespace {

@@ -1,7 +1,7 @@
 // The signal record: one lock-free atomic number holding the first signal
 // that asked the program to end. The ending signals (and the stop signal) are
-// never delivered to a handler: they stay blocked in every thread and are
-// read from a signal descriptor, which wakes the terminal's wait and which is
+// never delivered to a handler: they stay blocked in the game's one thread
+// and are read from a signal descriptor, which wakes the terminal's wait and which is
 // looked at now and then outside a wait too. Taking them so costs a few
 // system calls at start-up where a handler for each would cost one apiece.
 #include "terminal/signals.h"
@@ -29,12 +29,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
 
 std::atomic<int> recordedSignal{0};
 std::atomic<bool> stopAsked{false};
-// The signal descriptor, set once before any thread starts.
+// The signal descriptor, set once at start-up.
 std::atomic<int> signalFd{-1};
 std::atomic<long long> lastLookNs{0};
 bool stopIgnored = false;
-// Whether this thread has the signals that are taken blocked already.
-thread_local bool takenSignalsBlockedHere = false;
 
 // Stores the signal number (the first one wins); the stop signal is a request of its own.
 void store(int signalNumber) {
@@ -47,7 +45,7 @@ void store(int signalNumber) {
 }
 
 // The handler of SIGINT, SIGTERM and SIGTSTP. Blocked as they are, it never
-// runs in the game's threads; it is there so that ncurses, which catches
+// runs; it is there so that ncurses, which catches
 // these where they are left at their defaults, leaves them alone (and stops
 // blocking the stop signal around every screen update).
 extern "C" void onTakenSignal(int signalNumber) { store(signalNumber); }
@@ -106,7 +104,6 @@ int installSignalHandlers() {
   }
   signalFd = fd;
   lastLookNs = coarseNowNs();
-  takenSignalsBlockedHere = true;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   return 0;
@@ -125,19 +122,6 @@ bool takeWaitingSignals(int fd) {
     // Fewer than asked for: the descriptor is empty now.
     if (static_cast<std::size_t>(got) < sizeof infos) return true;
   }
-}
-
-EndingSignalsBlocked::EndingSignalsBlocked() {
-  // Where the signals are taken they are blocked in this thread already, and
-  // every thread it starts inherits that.
-  if (takenSignalsBlockedHere) return;
-  changed_ = true;
-  const sigset_t blocked = endingSignals();
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
-}
-
-EndingSignalsBlocked::~EndingSignalsBlocked() {
-  if (changed_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 void recordSignal(int signalNumber) { store(signalNumber); }

@@ -14,13 +14,14 @@ namespace hv {
 // Takes every signal that would end the process (SIGTERM, SIGHUP, SIGINT,
 // SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM,
 // SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals), and SIGTSTP,
-// once for the run: blocks them in the calling thread, which every thread
-// started later inherits, and creates the signal descriptor that reads them.
+// once for the run: blocks them in the game's one thread and creates the
+// signal descriptor that reads them (the sound player, a child process,
+// takes back the default of every signal).
 // An ending signal ignored at start is taken all the same; an ignored
 // SIGTSTP stays ignored. SIGINT, SIGTERM and SIGTSTP get a handler of their
 // own, so ncurses leaves them alone. Returns 0, or the errno of the failure
-// to create the descriptor (too many open files). main calls it once, in the
-// game thread before any other thread starts and before the terminal is set up.
+// to create the descriptor (too many open files). main calls it once,
+// before the terminal is set up.
 int installSignalHandlers();
 
 // Records a signal as if it had been read (the terminal records a hang-up this way too).
@@ -47,21 +48,5 @@ bool stopSignalIgnored();
 
 // The signal descriptor, which a waiting signal makes readable, or -1.
 int signalWakeFd();
-
-// Blocks the recorded signals in the calling thread while it lives, so the
-// threads started meanwhile leave them to the game thread (where the signals
-// are taken, the game thread has them blocked already and nothing changes).
-// Crash signals stay unblocked: a fault in any thread must reach the crash restore.
-class EndingSignalsBlocked {
- public:
-  EndingSignalsBlocked();
-  ~EndingSignalsBlocked();
-  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
-  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-  bool changed_ = false;
-};
 
 }  // namespace hv

@@ -212,16 +212,14 @@ TEST_F(Crash, OfTheGameHandsBothTerminalsBack) {
   EXPECT_TRUE(playerGone()) << "the sound player outlived the game";
 }
 
-// A crash of the sound player (its audio thread or the sound library's)
-// leaves the game playing in silence with the same timing: the level screen
-// comes when the ten-second intro tune would have ended, and no other player
-// is started for the sounds that follow.
+// A crash of the sound player leaves the game playing in silence with the
+// same timing: the level screen comes when the ten-second intro tune would
+// have ended, and no other player is started for the sounds that follow.
 TEST_F(Crash, OfTheSoundPlayerLeavesTheGamePlayingInSilence) {
   PtySession& session = startPlaying();
   const auto titleShown = std::chrono::steady_clock::now();
-  const auto audioThread = playerThreadNamed(session, "hv-audio");
-  ASSERT_TRUE(audioThread);
-  syscall(SYS_tgkill, player_, audioThread->tid, SIGSEGV);
+  // The player's one thread, in its loop.
+  syscall(SYS_tgkill, player_, player_, SIGSEGV);
   EXPECT_TRUE(playerGone());
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   // The tune holds the game for 9.9375 s from its start, just after the title.
@@ -347,8 +345,8 @@ TEST_P(NoRoomForTheSoundPlayer, TheGamePlaysInSilenceWithTheSameTiming) {
 
 const NoRoomCase kNoRoomCases[] = {
     // The game needs about 5 MB of address space, and so does the player
-    // forked from it; the audio thread's stack alone is 8 MB.
-    {"AddressSpaceForItsThread", {{RLIMIT_STACK, 8u << 20}, {RLIMIT_AS, 10u << 20}}, {}},
+    // forked from it; the sound library's own thread takes a stack of 8 MB.
+    {"AddressSpaceForTheSoundLibrary", {{RLIMIT_STACK, 8u << 20}, {RLIMIT_AS, 10u << 20}}, {}},
     // The fork itself fails, as it does where processes or memory run out.
     {"ProcessForThePlayer", {}, {HIDDENVERSE_WITHOUT_FORK}},
 };

@@ -1,21 +1,18 @@
 // The signals taken: every ending signal is read from the signal descriptor
 // and recorded, the first one wins, one ignored by whoever started the
 // program is taken all the same, a stop signal from outside is a request and
-// no ending, an ignored stop signal stays ignored, and threads started while
-// the ending signals are blocked still receive the crash signals. The record
+// no ending, and an ignored stop signal stays ignored. The record
 // belongs to the process and is never forgotten, so each case that records a
 // signal runs in a child process of its own, which starts with nothing recorded.
 #include "terminal/signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pthread.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace hv {
 namespace {
@@ -110,24 +107,6 @@ TEST(Signals, OutsideAWaitASignalIsSeenWithinMilliseconds) {
     }
     return false;
   });
-}
-
-TEST(Signals, ThreadsStartedWithTheEndingSignalsBlockedStillTakeCrashSignals) {
-  sigset_t mask;
-  {
-    const EndingSignalsBlocked blocked;
-    std::thread([&] { pthread_sigmask(SIG_BLOCK, nullptr, &mask); }).join();
-  }
-  for (const int signalNumber : {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGPIPE, SIGRTMIN}) {
-    EXPECT_EQ(sigismember(&mask, signalNumber), 1) << signalNumber;
-  }
-  for (const int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-    EXPECT_EQ(sigismember(&mask, signalNumber), 0) << signalNumber;
-  }
-  // The calling thread's mask is as before.
-  sigset_t now;
-  pthread_sigmask(SIG_BLOCK, nullptr, &now);
-  EXPECT_EQ(sigismember(&now, SIGTERM), 0);
 }
 
 }  // namespace

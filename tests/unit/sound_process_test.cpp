@@ -4,7 +4,7 @@
 // idle is replaced at the next element, one that could not sound or died
 // silences the output for the run, and the end kills a player that never
 // reads, without waiting for it.
-#include "terminal/sound_process.h"
+#include "terminal/sound/sound_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-// The program's audio output: the sound plays in a child process of its own,
-// the sound player, so the game process never maps the sound library nor
-// waits on it. The first element scheduled forks the player, joined to the
+// The game's side of the sound: the sound plays in a child process of its
+// own, the sound player (sound_player.h), so the game process never maps the
+// sound library nor waits on it. The first element scheduled forks the player, joined to the
 // game by a socket pair; the elements scheduled before the game next waits
 // go to it in one packet, a cut-off at once, sent without ever blocking (a player that does not read, stuck in
 // a sound server that stopped answering, loses messages: the game's timing is
@@ -20,39 +20,9 @@
 
 #include "console/audio_output.h"
 #include "console/clock.h"
+#include "terminal/sound/sound_messages.h"
 
 namespace hv {
-
-class PcmOutput;
-
-// One message between the game and its player, one packet each.
-struct SoundMessage {
-  enum Kind : std::uint32_t {
-    Schedule = 1,   // game to player: an element and its start
-    CutOff = 2,     // game to player: cut off whatever is queued or sounding
-    EndedIdle = 3,  // player to game, its last word: idle long enough, it exits
-    Failed = 4,     // player to game, its last word: it could not sound, it exits
-  };
-  std::uint32_t kind = 0;
-  std::int32_t frequencyHz = 0;
-  std::uint32_t units = 0;
-  std::uint32_t reserved = 0;
-  std::int64_t startNs = 0;  // the start, in nanoseconds of the game's Clock (CLOCK_MONOTONIC)
-};
-
-// The most messages one packet carries (a whole tune of the game fits).
-inline constexpr std::size_t kMessagesPerPacket = 64;
-
-// How the player's work ended.
-enum class PlayerEnd {
-  Idle,      // nothing scheduled for its idle time: it exits, the next element forks another
-  Failed,    // its device did not open or went away: the game goes silent
-  GameGone,  // the game closed its end: it exits at once, dropping what it holds
-};
-
-// How long after the end of the last element scheduled the player exits; its
-// device closes after its own idle time, which is shorter.
-inline constexpr Duration kPlayerIdleExit = std::chrono::seconds(3);
 
 class SoundProcess final : public AudioOutput {
  public:
@@ -101,10 +71,5 @@ class SoundProcess final : public AudioOutput {
   bool silent_ = false;
   int started_ = 0;
 };
-
-// The player's work in the child: takes the messages from `socket` and plays
-// them through `output`, until the game closes its end, the device fails, or
-// nothing has been scheduled for `idleExit` after the last element's end.
-PlayerEnd runSoundPlayer(int socket, PcmOutput& output, const Clock& clock, Duration idleExit = kPlayerIdleExit);
 
 }  // namespace hv

@@ -1,8 +1,8 @@
-// The ALSA device of the audio output: libasound loaded with dlopen, its
+// The ALSA device of the sound player: libasound loaded with dlopen, its
 // functions looked up by name, and each PcmDevice call made as the one ALSA
 // call it stands for. Only the declarations of <alsa/asoundlib.h> are used
 // (for the functions' types), so nothing of ALSA is linked.
-#include "terminal/alsa_output.h"
+#include "terminal/sound/alsa_pcm.h"
 
 #ifdef HIDDENVERSE_HAVE_ALSA
 
@@ -10,7 +10,8 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
-#include <memory>
+#include "terminal/sound/pcm_device.h"
+#include "terminal/sound/sound_player.h"
 
 namespace hv {
 
@@ -49,8 +50,8 @@ class AlsaLibrary {
 
   // Frees ALSA's global configuration, which also closes the plugins it
   // loaded, then unloads the library, so none of it stays mapped, and hands
-  // the memory its configuration took back to the system (it lay in the
-  // audio thread's own malloc arena, which keeps freed pages otherwise).
+  // the memory its configuration took back to the system (malloc keeps
+  // freed pages otherwise).
   void unload() {
     if (handle_ == nullptr) return;
     freeGlobalConfig();
@@ -142,12 +143,10 @@ class AlsaPcm final : public PcmDevice {
 
 }  // namespace
 
-AlsaOutput::AlsaOutput() : PcmOutput(std::make_unique<AlsaPcm>()) {}
-
 PlayerEnd playThroughAlsa(int socket) {
   const SteadyClock clock;
-  AlsaOutput output;
-  return runSoundPlayer(socket, output, clock);
+  AlsaPcm device;
+  return runSoundPlayer(socket, device, clock);
 }
 
 }  // namespace hv

@@ -1,4 +1,4 @@
-// The sound player in a child process. The game side forks it at the first
+// The game's side of the sound player. It forks the player at the first
 // element and talks to it over a SOCK_SEQPACKET socket pair, a packet of
 // messages each time the game is about to wait, sending with MSG_DONTWAIT |
 // MSG_NOSIGNAL so nothing the player does can hold the game. The player's last
@@ -12,7 +12,7 @@
 // scheduled for idleExit after the end of the last element it was sent. The
 // game retires a player a little before that moment and forks a fresh one,
 // so an element is never sent to a player that is deciding to exit.
-#include "terminal/sound_process.h"
+#include "terminal/sound/sound_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,19 +25,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <span>
-
-#include "terminal/pcm_output.h"
 
 namespace hv {
 
 namespace {
-
-// The descriptor the player finds its socket on.
-constexpr int kPlayerSocket = 3;
-
-// Where the element ends.
-Time endOf(const SoundElement& element, Time start) { return start + element.units * kMusicUnit; }
 
 // Leaves SIGCHLD at its default action, with ended children reaped by the
 // system, unless somebody else handles it (the ended player is then reaped
@@ -215,38 +206,6 @@ void SoundProcess::cutOff() {
   SoundMessage message;
   message.kind = SoundMessage::CutOff;
   if (!send(&message, 1)) noticePlayerEnd();
-}
-
-PlayerEnd runSoundPlayer(int socket, PcmOutput& output, const Clock& clock, Duration idleExit) {
-  Time deadline = clock.now() + idleExit;
-  SoundMessage packet[kMessagesPerPacket];
-  for (;;) {
-    const ssize_t got = recv(socket, packet, sizeof packet, MSG_DONTWAIT);
-    if (got == 0) return PlayerEnd::GameGone;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return PlayerEnd::GameGone;
-      if (output.silent()) return PlayerEnd::Failed;
-      const Time now = clock.now();
-      if (now >= deadline) return output.stop() ? PlayerEnd::Idle : PlayerEnd::Failed;
-      // Until the next message or the idle deadline, rounded up to whole milliseconds.
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-      pollfd fd{socket, POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 1 << 30)));
-      continue;
-    }
-    for (const SoundMessage& message : std::span(packet, static_cast<std::size_t>(got) / sizeof *packet)) {
-      if (message.kind == SoundMessage::Schedule) {
-        const SoundElement element{message.frequencyHz, message.units};
-        const Time start{Duration{message.startNs}};
-        output.schedule(element, start);
-        deadline = std::max(deadline, endOf(element, start) + idleExit);
-      } else if (message.kind == SoundMessage::CutOff) {
-        output.cutOff();
-      }
-    }
-    if (output.silent()) return PlayerEnd::Failed;
-  }
 }
 
 }  // namespace hv
