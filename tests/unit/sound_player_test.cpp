@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,8 @@ struct FullCase {
   PlayerEnd end;
 };
 
+void PrintTo(const FullCase& test, std::ostream* out) { *out << test.name; }
+
 class SoundPlayerFullTest : public SoundPlayerTest, public ::testing::WithParamInterface<FullCase> {};
 
 TEST_P(SoundPlayerFullTest, DropsWhatTheDeviceHolds) {
@@ -226,6 +229,8 @@ struct FailureCase {
   std::function<void(FakePcm&)> arrange;
   int mostWakes;
 };
+
+void PrintTo(const FailureCase& test, std::ostream* out) { *out << test.name; }
 
 class SoundPlayerFailureTest : public SoundPlayerTest, public ::testing::WithParamInterface<FailureCase> {};
 

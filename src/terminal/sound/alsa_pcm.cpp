@@ -9,6 +9,7 @@
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include "terminal/sound/pcm_device.h"
 #include "terminal/sound/sound_player.h"
@@ -89,19 +90,12 @@ class AlsaPcm final : public PcmDevice {
   ~AlsaPcm() override { close(); }
 
   bool open(unsigned rate, unsigned bufferMicroseconds) override {
-    if (!library_.load()) return false;
-    if (library_.pcmOpen(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-      pcm_ = nullptr;
-      library_.unload();
-      return false;
-    }
-    const int set =
-        library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, bufferMicroseconds);
-    if (set < 0) {
-      close();
-      return false;
-    }
-    return true;
+    // Bounded: an open that has not returned by then ends the player by the
+    // alarm's default action, and the game counts the player as failed.
+    alarm(static_cast<unsigned>(kOpenBound.count()));
+    const bool opened = openNow(rate, bufferMicroseconds);
+    alarm(0);
+    return opened;
   }
 
   long write(const std::int16_t* samples, std::size_t frames) override {
@@ -137,6 +131,23 @@ class AlsaPcm final : public PcmDevice {
   }
 
  private:
+  // Loads the library and opens the device as open() says.
+  bool openNow(unsigned rate, unsigned bufferMicroseconds) {
+    if (!library_.load()) return false;
+    if (library_.pcmOpen(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+      pcm_ = nullptr;
+      library_.unload();
+      return false;
+    }
+    const int set =
+        library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, bufferMicroseconds);
+    if (set < 0) {
+      close();
+      return false;
+    }
+    return true;
+  }
+
   AlsaLibrary library_;
   snd_pcm_t* pcm_ = nullptr;
 };

@@ -20,6 +20,7 @@ struct SoundMessage {
     CutOff = 2,     // game to player: cut off whatever is queued or sounding
     EndedIdle = 3,  // player to game, its last word: idle long enough, it exits
     Failed = 4,     // player to game, its last word: it could not sound, it exits
+    Opened = 5,     // player to game: its device has opened, once in its life
   };
   std::uint32_t kind = 0;
   std::int32_t frequencyHz = 0;
@@ -45,6 +46,11 @@ enum class PlayerEnd {
 // device closes after its own idle time, which is shorter. Both sides count
 // it, so the game never sends to a player that is about to leave.
 inline constexpr Duration kPlayerIdleExit = std::chrono::seconds(3);
+
+// How long the player may take to open its device: one that has not opened
+// by then never will (a sound server that does not answer, a configuration
+// the library chokes on), and the game counts it as failed.
+inline constexpr std::chrono::seconds kOpenBound{2};
 
 // Where an element that starts at `start` ends.
 inline Time endOf(const SoundElement& element, Time start) { return start + element.units * kMusicUnit; }

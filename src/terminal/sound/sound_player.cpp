@@ -98,6 +98,7 @@ class SoundPlayer {
       open_ = device_.open(SampleStream::kRate, kBufferMicroseconds);
       if (!open_) return false;
       lastWrite_ = clock_.now();
+      if (!saidOpened_) tellOpened();
     }
     int failures = 0;
     while (hasSamples()) {
@@ -123,6 +124,15 @@ class SoundPlayer {
     // All written: a stream that holds less than its start threshold plays only once started.
     device_.start();
     return true;
+  }
+
+  // Tells the game the device has opened: a player that would sound opens
+  // within moments, and the game counts one that has not as failed.
+  void tellOpened() {
+    saidOpened_ = true;
+    SoundMessage word;
+    word.kind = SoundMessage::Opened;
+    [[maybe_unused]] const ssize_t sent = ::send(socket_, &word, sizeof word, MSG_DONTWAIT | MSG_NOSIGNAL);
   }
 
   // Blocks until a message, room in the device, or the next deadline; false
@@ -182,7 +192,8 @@ class SoundPlayer {
   bool open_ = false;
   bool waitingForRoom_ = false;  // the device was full: write once it says it has room
   bool socketReadable_ = true;   // the first packet waits on the socket already
-  int fruitless_ = 0;            // wake-ups in a row that gave no room
+  bool saidOpened_ = false;
+  int fruitless_ = 0;  // wake-ups in a row that gave no room
   Time lastWrite_{};
   Time exitAt_;  // when the player leaves, unless more is scheduled
 };
