@@ -29,10 +29,12 @@ class InputWait {
   InputWait(const InputWait&) = delete;
   InputWait& operator=(const InputWait&) = delete;
 
-  // Blocks until `readInput` (which reads what the input holds without
-  // waiting, and says whether it gave anything) gives something, a signal is
-  // recorded, the deadline passes (no deadline: no time limit) or the input
-  // ends. A deadline at or before now only reads what is already waiting.
+  // Blocks until `readInput` (which reads the input dry without waiting, and
+  // says whether it gave anything) gives something, a signal is recorded,
+  // the deadline passes (no deadline: no time limit) or the input ends.
+  // `readInput` is called when the input polls readable, after a resize and
+  // after a stop signal came. A deadline at or before now only reads what is
+  // already waiting.
   Outcome wait(std::optional<Time> deadline, const std::function<bool()>& readInput);
 
   // Whether the signal descriptor and the deadline timer are still polled.

@@ -4,6 +4,7 @@
 // the crash comes.
 #include "terminal/terminal_modes.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,11 +32,24 @@ std::atomic<int> crashRestoreArmed{0};
 char crashReset[256] = {};
 std::size_t crashResetLength = 0;
 
+// Writes what the output takes now of the reset sequence, and never waits
+// for it to drain: a terminal that is not reading (stopped by XOFF, a pane
+// that is not shown) must not hold the crash in its handler. The output is
+// non-blocking only for the moment of the write; its flags are shared with
+// whoever else holds the terminal.
+void writeResetWithoutWaiting() {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, crashReset, crashResetLength);
+  fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
 // Hands the terminal back and lets the crash go on: the handler was installed
 // with SA_RESETHAND, so raising the signal again takes its default action.
 extern "C" void onCrashSignal(int signalNumber) {
   if (crashRestoreArmed.exchange(0) != 0) {
-    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, crashReset, crashResetLength);
+    writeResetWithoutWaiting();
+    // At once: the modes change without waiting for the output to drain.
     for (int i = 0; i < savedCount; ++i) tcsetattr(savedModes[i].fd, TCSANOW, &savedModes[i].modes);
   }
   raise(signalNumber);

@@ -1,17 +1,22 @@
-// The terminal's wait over descriptors that misbehave: an input that polls
-// readable with nothing to read is its end, at once or on the second pass
-// where the bytes waiting cannot be counted; a signal descriptor that polls
-// readable yet gives nothing is no longer polled, so the wait blocks until its
-// deadline instead of going around and around.
+// The terminal's wait: an input that polls readable with nothing to read, or
+// hung up alone, is its end, at once or on the second pass where the bytes
+// waiting cannot be counted; a signal descriptor that polls readable yet
+// gives nothing is no longer polled, so the wait blocks until its deadline
+// instead of going around and around; the deadline ends the wait, never
+// early, with the timer or with poll()'s own time-out.
 #include "terminal/input_wait.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <vector>
 
 #include "terminal/signals.h"
 
@@ -49,24 +54,55 @@ class InputWaitTest : public ::testing::Test {
   bool wakePolled_ = true;
 };
 
-TEST_F(InputWaitTest, AnInputReadableWithNothingToReadHasEnded) {
-  // A socket whose other side will send nothing more: readable, no byte waiting.
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  Fd ours(pair[0]);
-  Fd theirs(pair[1]);
-  ASSERT_EQ(shutdown(theirs.fd, SHUT_WR), 0);
+// However the input tells its end, the wait ends with a hang-up, at once or
+// on the second empty pass, and never goes around without blocking.
+struct HangUpCase {
+  const char* name;
+  std::function<int(std::vector<int>& keep)> input;  // opens the input, keeping what must stay open
+  int mostReads;
+};
+
+void PrintTo(const HangUpCase& test, std::ostream* out) { *out << test.name; }
+
+class InputWaitHangUpTest : public InputWaitTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(InputWaitHangUpTest, EndsTheWait) {
+  std::vector<int> keep;
+  const int input = GetParam().input(keep);
+  ASSERT_GE(input, 0);
   // The deadline only keeps a failing test from waiting for ever.
-  EXPECT_EQ(waitOn(ours.fd, -1, clock_.now() + 5s), InputWait::Outcome::HungUp);
-  EXPECT_EQ(reads_, 1);
+  EXPECT_EQ(waitOn(input, -1, clock_.now() + 5s), InputWait::Outcome::HungUp);
+  EXPECT_LE(reads_, GetParam().mostReads);
+  close(input);
+  for (const int fd : keep) close(fd);
 }
 
-TEST_F(InputWaitTest, AnInputThatCannotCountItsBytesEndsOnTheSecondEmptyPass) {
-  // /dev/null always polls readable and never gives a byte, nor says how many wait.
-  Fd input(open("/dev/null", O_RDONLY | O_CLOEXEC));
-  EXPECT_EQ(waitOn(input.fd, -1, clock_.now() + 5s), InputWait::Outcome::HungUp);
-  EXPECT_LE(reads_, 4);
-}
+const HangUpCase kHangUpCases[] = {
+    // A socket whose other side will send nothing more: readable, no byte waiting.
+    {"ReadableWithNothingToRead",
+     [](std::vector<int>& keep) {
+       int pair[2];
+       if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+       shutdown(pair[1], SHUT_WR);
+       keep.push_back(pair[1]);
+       return pair[0];
+     },
+     1},
+    // A pipe whose writer has gone polls POLLHUP alone, never POLLIN.
+    {"HungUpAlone",
+     [](std::vector<int>&) {
+       int pipeFds[2];
+       if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+       close(pipeFds[1]);
+       return pipeFds[0];
+     },
+     2},
+    // /dev/null always polls readable and never gives a byte, nor says how many wait.
+    {"CannotCountItsBytes", [](std::vector<int>&) { return open("/dev/null", O_RDONLY | O_CLOEXEC); }, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputWaitHangUpTest, ::testing::ValuesIn(kHangUpCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(InputWaitTest, AWakeDescriptorThatIsReadableYetEmptyIsNoLongerPolled) {
   int pipeFds[2];
@@ -104,6 +140,53 @@ TEST_F(InputWaitTest, ASignalEndsTheWait) {
         ::testing::ExitedWithCode(0), "")
         << (raised ? "raised" : "recorded");
   }
+}
+
+// The deadline timer ends the wait at the deadline, never before, and an
+// input that never became readable is never read: a timer that went off
+// early would be given up for poll()'s time-out.
+TEST_F(InputWaitTest, TheTimerEndsTheWaitAtItsDeadline) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+  Fd input(pipeFds[0]);
+  Fd writer(pipeFds[1]);
+  InputWait wait(input.fd, -1, clock_);
+  ASSERT_TRUE(wait.usesTimer());
+  for (int i = 0; i < 3; ++i) {
+    reads_ = 0;
+    const Time deadline = clock_.now() + 30ms;
+    EXPECT_EQ(wait.wait(deadline, [&] { return ++reads_ < 0; }), InputWait::Outcome::Deadline);
+    EXPECT_GE(clock_.now(), deadline);
+    EXPECT_EQ(reads_, 0) << "read with nothing to read";
+    EXPECT_TRUE(wait.usesTimer()) << "the timer went off before the deadline";
+  }
+}
+
+// Without a timer (no descriptor left for one), poll()'s own time-out keeps
+// the deadline, rounded up so that the wait never ends early and spins. In a
+// child of its own, which has its descriptors limited.
+TEST_F(InputWaitTest, WithoutATimerPollsTimeOutKeepsTheDeadline) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) std::_Exit(2);
+        // No descriptor above the pipe's: the timer cannot be made.
+        rlimit limit{};
+        limit.rlim_cur = static_cast<rlim_t>(pipeFds[1] + 1);
+        limit.rlim_max = limit.rlim_cur;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(3);
+        InputWait wait(pipeFds[0], -1, clock_);
+        if (wait.usesTimer()) std::_Exit(4);
+        for (int i = 0; i < 5; ++i) {
+          // A deadline between two whole milliseconds.
+          const Time deadline = clock_.now() + 10ms + 900us;
+          if (wait.wait(deadline, [] { return false; }) != InputWait::Outcome::Deadline) std::_Exit(5);
+          if (clock_.now() < deadline) std::_Exit(6);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(InputWaitTest, InputEndsTheWait) {

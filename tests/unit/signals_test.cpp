@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace hv {
 namespace {
@@ -95,6 +98,28 @@ TEST(Signals, AStopSignalIgnoredAtStartStaysIgnored) {
         takeWaitingSignals(signalWakeFd());
         return current.sa_handler == SIG_IGN && stopSignalIgnored() && !takeStopRequest();
       });
+}
+
+// The descriptor is read until a read gives fewer signals than it could
+// hold, and not once more: every waiting signal is taken, and no read is
+// spent finding the descriptor empty. Here a blocking pipe stands in for it,
+// so a read too many would block, and the child would end by its watchdog.
+TEST(Signals, TakingTheWaitingSignalsReadsThemAllAndNoMore) {
+  expectInChild("nine signals", [] {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      std::_Exit(3);
+    }).detach();
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    // More than one read takes: eight of SIGUSR1, then SIGTSTP.
+    for (int i = 0; i < 9; ++i) {
+      signalfd_siginfo info{};
+      info.ssi_signo = i < 8 ? SIGUSR1 : SIGTSTP;
+      if (write(fds[1], &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return false;
+    }
+    return takeWaitingSignals(fds[0]) && pendingSignal() == SIGUSR1 && takeStopRequest();
+  });
 }
 
 TEST(Signals, OutsideAWaitASignalIsSeenWithinMilliseconds) {
