@@ -85,7 +85,10 @@ void addIdleRows(const Setting& setting, const Puzzles& puzzles, Table& table) {
            .values = {},
            .floorValues = collect(clients, [](auto& c) { return c.deviceOpen.wakeupsPerSecond(c.deviceOpen.total()); }),
            .note = std::string("from the sound's end to the device's close (about ") + seconds +
-                   " s); floor: the client holding its device open after the drain"},
+                   " s); floor: the client holding its device open after the drain" +
+                   (sound.empty() || !(sound.back().*member).deviceOpen
+                        ? std::string()
+                        : "; last run: " + busiest(*(sound.back().*member).deviceOpen))},
           sound, openFor(wakeupsPerSecond));
       table.addGameAndPlayer(
           {.name = "idle, " + label + ", device still open: CPU",

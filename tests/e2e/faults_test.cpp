@@ -2,8 +2,9 @@
 // the real binary: a sound server that stops answering or dies while the
 // intro tune plays, a crash in the game or in its sound player process,
 // every signal that would end the process, standard error closed, too few
-// file descriptors, and too little memory or too many processes for the
-// sound player.
+// file descriptors, too little memory or too many processes for the sound
+// player, and sound settings that make every player fail (they cost one
+// player, not one per tone).
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
