@@ -307,8 +307,9 @@ TEST_P(HostileSoundSetting, CostsOnePlayerForManyTones) {
     session.send(" ");
     ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
   }
-  expectQuitWithF1(session);
+  // Before the end: a sanitizer's leak checker is a child process of its own.
   watch.stop();
+  expectQuitWithF1(session);
   EXPECT_EQ(watch.players(), 1u);
   EXPECT_LT(watch.peakKiB(), 300 * 1024) << "the player's memory is not bounded";
   expectTerminalRestored(session);

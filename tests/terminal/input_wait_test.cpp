@@ -171,12 +171,16 @@ TEST_F(InputWaitTest, WithoutATimerPollsTimeOutKeepsTheDeadline) {
       {
         int pipeFds[2];
         if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) std::_Exit(2);
-        // No descriptor above the pipe's: the timer cannot be made.
+        // No descriptor above the pipe's while the wait is made: the timer
+        // cannot be. (A sanitizer's runtime needs descriptors later on.)
         rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(3);
+        const rlim_t before = limit.rlim_cur;
         limit.rlim_cur = static_cast<rlim_t>(pipeFds[1] + 1);
-        limit.rlim_max = limit.rlim_cur;
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(3);
         InputWait wait(pipeFds[0], -1, clock_);
+        limit.rlim_cur = before;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(3);
         if (wait.usesTimer()) std::_Exit(4);
         for (int i = 0; i < 5; ++i) {
           // A deadline between two whole milliseconds.

@@ -369,6 +369,26 @@ TEST_F(SoundProcessTest, APlayerThatHasNotOpenedInTimeCountsAsFailed) {
   EXPECT_FALSE(output.silent());
 }
 
+// Nor is one that never opened retired as idle when the next element comes
+// late, which would fork a fresh player, stuck the same way, for every tone.
+TEST_F(SoundProcessTest, APlayerThatNeverOpenedIsNotReplacedAsIfIdle) {
+  ManualClock clock;
+  SoundProcess output(clock, [](int socket) {
+    for (;;) {
+      SoundMessage packet[kMessagesPerPacket];
+      if (recv(socket, packet, sizeof packet, 0) <= 0) return PlayerEnd::GameGone;
+    }
+  });
+  output.schedule(SoundElement{440, 1}, clock.now());
+  output.deliver();
+  for (const Duration at : {5s, 10s, 20s}) {
+    clock.advanceTo(at);
+    output.schedule(SoundElement{440, 1}, clock.now());
+    output.deliver();
+  }
+  EXPECT_EQ(output.playersStarted(), 1);
+}
+
 TEST_F(SoundProcessTest, TheEndKillsAPlayerThatNeverReadsWithoutWaitingForIt) {
   auto output = std::make_unique<SoundProcess>(clock_, [](int) {
     for (;;) pause();

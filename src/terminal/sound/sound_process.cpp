@@ -238,9 +238,17 @@ bool SoundProcess::send(const SoundMessage* messages, std::size_t count) {
   }
 }
 
+void SoundProcess::endIfNotSounding(Time now) {
+  // A player that would sound has opened its device long before this.
+  if (socket_ >= 0 && !opened_ && now >= startedAt_ + timing_.openBound && hearPlayer() && !opened_) {
+    playerEnded(SoundMessage::Failed);
+  }
+}
+
 void SoundProcess::schedule(const SoundElement& element, Time start) {
   if (silent_) return;
   const Time now = clock_.now();
+  if (batch_.empty()) endIfNotSounding(now);
   // A player about to go idle is retired: it might exit before reading.
   const Duration idleExit = timing_.idleExit;
   if (socket_ >= 0 && batch_.empty() && now >= lastEnd_ + idleExit - idleExit / 6 && hearPlayer()) endPlayer();
@@ -258,10 +266,7 @@ void SoundProcess::schedule(const SoundElement& element, Time start) {
 void SoundProcess::deliver() {
   if (batch_.empty()) return;
   const Time now = clock_.now();
-  // A player that would sound has opened its device long before this.
-  if (socket_ >= 0 && !opened_ && now >= startedAt_ + timing_.openBound && hearPlayer() && !opened_) {
-    playerEnded(SoundMessage::Failed);
-  }
+  endIfNotSounding(now);
   // Twice at most: a player that went idle early (it lost messages) is replaced once.
   for (int attempt = 0; attempt < 2 && !silent_ && mayPlay(now); ++attempt) {
     if (socket_ < 0 && !startPlayer(now)) break;

@@ -73,6 +73,9 @@ class SoundProcess final : public AudioOutput {
   // Reads what the player has said, without waiting; a player that has
   // ended (its last word, or none: it died) is ended here too. Whether it plays on.
   bool hearPlayer();
+  // Ends, as one that could not sound, a player that has not said its
+  // device opened within the bound.
+  void endIfNotSounding(Time now);
   // Ends a player that has ended, by how it ended: nothing more where it was
   // idle, a pause where it could not sound, silence for the run where it died sounding.
   void playerEnded(std::uint32_t lastWord);
