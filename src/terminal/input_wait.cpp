@@ -3,7 +3,10 @@
 // time (ncurses reads a byte at a time, and gives back whatever it took
 // before it reports nothing), so nothing waits that poll() cannot see but a
 // resize, which interrupts the poll, and a stop asked from outside, which
-// comes through the signal descriptor; the input is read after either. What
+// comes through the signal descriptor; the input is read after either. The
+// resize signal is held back outside the wait and let through by the wait's
+// own signal mask (ppoll), so one that came while the game was busy
+// interrupts the next wait at once rather than slipping in before it. What
 // keeps a broken descriptor from turning the wait into a spin:
 // - the signal descriptor readable yet empty, or failing, is no longer polled;
 // - the timer failing, or going off before the clock says the deadline has
@@ -35,10 +38,11 @@ constexpr int kEmptyReadsForHangUp = 2;
 
 }  // namespace
 
-InputWait::InputWait(int inputFd, int wakeFd, const Clock& clock)
+InputWait::InputWait(int inputFd, int wakeFd, const Clock& clock, const sigset_t* waitMask)
     : inputFd_(inputFd),
       wakeFd_(wakeFd),
       clock_(clock),
+      waitMask_(waitMask),
       timerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
 InputWait::~InputWait() {
@@ -67,7 +71,7 @@ InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::func
       }
     }
     pollfd fds[3] = {{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {timerArmed ? timerFd_ : -1, POLLIN, 0}};
-    const int ready = poll(fds, 3, timeoutMs);
+    const int ready = block(fds, timeoutMs);
     if (ready < 0) {
       if (errno != EINTR) return Outcome::HungUp;
       // A resize (SIGWINCH): the terminal tells it as input that poll() cannot see.
@@ -105,6 +109,14 @@ InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::func
       if (++emptyReads >= kEmptyReadsForHangUp) return Outcome::HungUp;
     }
   }
+}
+
+int InputWait::block(pollfd* fds, int timeoutMs) {
+  if (waitMask_ == nullptr) return poll(fds, 3, timeoutMs);
+  // The mask changes for the wait alone, at once with the wait (a signal
+  // held back until now interrupts it).
+  timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+  return ppoll(fds, 3, timeoutMs < 0 ? nullptr : &timeout, waitMask_);
 }
 
 bool InputWait::armTimer(Time deadline) {

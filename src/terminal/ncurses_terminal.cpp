@@ -178,7 +178,7 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
   armCrashRestore(resetSequence().c_str());
   lines_ = LINES;
   columns_ = COLS;
-  inputWait_.emplace(STDIN_FILENO, signalWakeFd(), clock_);
+  inputWait_.emplace(STDIN_FILENO, signalWakeFd(), clock_, resizeLetThrough());
 }
 
 NcursesTerminal::~NcursesTerminal() {

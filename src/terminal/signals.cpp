@@ -33,6 +33,9 @@ std::atomic<bool> stopAsked{false};
 std::atomic<int> signalFd{-1};
 std::atomic<long long> lastLookNs{0};
 bool stopIgnored = false;
+// The mask the terminal's wait blocks with, set once at start-up.
+sigset_t waitMask;
+bool waitMaskSet = false;
 
 // Stores the signal number (the first one wins); the stop signal is a request of its own.
 void store(int signalNumber) {
@@ -95,14 +98,26 @@ int installSignalHandlers() {
   // ending signal ignored by whoever started the game is taken all the same:
   // the kernel keeps a blocked signal pending even where its action is to
   // ignore it, so the descriptor reads it.
-  sigprocmask(SIG_BLOCK, &taken, nullptr);
+  // SIGWINCH is blocked too, but left to ncurses' handler: the terminal's
+  // wait lets it through, so one that comes while the game is busy is held
+  // for the next wait instead of slipping in before the wait blocks.
+  sigset_t blocked = taken;
+  sigaddset(&blocked, SIGWINCH);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &blocked, &before);
   const int fd = signalfd(-1, &taken, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) {
     error = errno;
-    sigprocmask(SIG_UNBLOCK, &taken, nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     return error;
   }
   signalFd = fd;
+  waitMask = blocked;
+  sigdelset(&waitMask, SIGWINCH);
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (sigismember(&before, signalNumber) == 1 && signalNumber != SIGWINCH) sigaddset(&waitMask, signalNumber);
+  }
+  waitMaskSet = true;
   lastLookNs = coarseNowNs();
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
@@ -146,5 +161,7 @@ bool takeStopRequest() { return stopAsked.exchange(false); }
 bool stopSignalIgnored() { return stopIgnored; }
 
 int signalWakeFd() { return signalFd.load(); }
+
+const sigset_t* resizeLetThrough() { return waitMaskSet ? &waitMask : nullptr; }
 
 }  // namespace hv

@@ -19,7 +19,8 @@ namespace hv {
 // takes back the default of every signal).
 // An ending signal ignored at start is taken all the same; an ignored
 // SIGTSTP stays ignored. SIGINT, SIGTERM and SIGTSTP get a handler of their
-// own, so ncurses leaves them alone. Returns 0, or the errno of the failure
+// own, so ncurses leaves them alone; SIGWINCH is blocked outside the
+// terminal's wait (resizeLetThrough). Returns 0, or the errno of the failure
 // to create the descriptor (too many open files). main calls it once,
 // before the terminal is set up.
 int installSignalHandlers();
@@ -48,5 +49,11 @@ bool stopSignalIgnored();
 
 // The signal descriptor, which a waiting signal makes readable, or -1.
 int signalWakeFd();
+
+// The signal mask the terminal's wait blocks in: the one the game runs with,
+// SIGWINCH let through. Outside the wait SIGWINCH stays blocked, so a resize
+// that comes while the game is busy is held until the next wait, which it
+// interrupts at once. Nothing before the signals are taken.
+const sigset_t* resizeLetThrough();
 
 }  // namespace hv

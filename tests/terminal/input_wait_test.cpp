@@ -193,6 +193,33 @@ TEST_F(InputWaitTest, WithoutATimerPollsTimeOutKeepsTheDeadline) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A signal held back outside the wait and let through by its mask (as the
+// resize is) interrupts the wait at once, though it came before the wait
+// began, and the input is read for what it brought. In a child of its own.
+TEST_F(InputWaitTest, ASignalHeldBackUntilTheWaitIsReadAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        static volatile sig_atomic_t resized = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int) { resized = 1; };
+        sigaction(SIGWINCH, &action, nullptr);
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGWINCH);
+        sigset_t mask;
+        sigprocmask(SIG_BLOCK, &held, &mask);
+        sigdelset(&mask, SIGWINCH);
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) std::_Exit(2);
+        InputWait wait(pipeFds[0], -1, clock_, &mask);
+        raise(SIGWINCH);  // while the game is busy, before the wait
+        const auto outcome = wait.wait(clock_.now() + 5s, [] { return resized == 1; });
+        std::_Exit(outcome == InputWait::Outcome::Input ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(InputWaitTest, InputEndsTheWait) {
   int pipeFds[2];
   ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
