@@ -22,8 +22,10 @@ std::uint64_t field(const std::string& text, const std::string& name) {
 
 }  // namespace
 
-Snapshot snapshot(int pid) {
-  Snapshot shot{Clock::now(), {}};
+namespace {
+
+// The counters of every thread of one process, into `shot`.
+void addThreads(int pid, bool child, Snapshot& shot) {
   std::error_code ignored;
   const std::string base = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& entry : std::filesystem::directory_iterator(base, ignored)) {
@@ -34,6 +36,7 @@ Snapshot snapshot(int pid) {
     ThreadCounters counters;
     counters.switches = field(status, "voluntary_ctxt_switches") + field(status, "nonvoluntary_ctxt_switches");
     counters.cpuNs = std::strtoull(sched.c_str(), nullptr, 10);
+    counters.child = child;
     const auto nameAt = status.find("Name:");
     if (nameAt != std::string::npos) {
       const auto end = status.find('\n', nameAt);
@@ -42,26 +45,39 @@ Snapshot snapshot(int pid) {
     }
     shot.threads[std::stoi(tid)] = counters;
   }
+}
+
+}  // namespace
+
+Snapshot snapshot(int pid) {
+  Snapshot shot{Clock::now(), {}};
+  addThreads(pid, false, shot);
+  if (shot.threads.empty()) return shot;
+  for (const int child : e2e::childProcesses(pid)) addThreads(child, true, shot);
   return shot;
 }
 
 Activity between(const Snapshot& before, const Snapshot& after) {
   Activity activity;
   activity.seconds = std::chrono::duration<double>(after.at - before.at).count();
+  const auto add = [&](const ThreadCounters& thread, std::uint64_t switches, double cpuMs, const std::string& label) {
+    Usage& usage = thread.child ? activity.player : activity.game;
+    usage.wakeups += switches;
+    usage.cpuMs += cpuMs;
+    if (switches > 0) activity.wakeupsByThread[label] += switches;
+  };
   for (const auto& [tid, now] : after.threads) {
     const auto was = before.threads.find(tid);
     const ThreadCounters zero;
     const ThreadCounters& then = was == before.threads.end() ? zero : was->second;
-    const std::uint64_t switches = now.switches - std::min(now.switches, then.switches);
-    activity.wakeups += switches;
-    activity.cpuMs += static_cast<double>(now.cpuNs - std::min(now.cpuNs, then.cpuNs)) / 1e6;
-    if (switches > 0) activity.wakeupsByThread[now.name + "/" + std::to_string(tid)] += switches;
+    if (then.ended) continue;  // gone before the window began
+    const std::uint64_t switches = now.switches - std::min(now.switches, then.switches) + (now.ended ? 1 : 0);
+    const double cpuMs = static_cast<double>(now.cpuNs - std::min(now.cpuNs, then.cpuNs)) / 1e6;
+    add(now, switches, cpuMs, now.name + "/" + std::to_string(tid) + (now.ended ? " (ended)" : ""));
   }
   for (const auto& [tid, then] : before.threads) {
-    if (after.threads.count(tid) == 0) {
-      ++activity.wakeups;
-      activity.wakeupsByThread[then.name + "/" + std::to_string(tid) + " (ended)"] += 1;
-    }
+    if (after.threads.count(tid) == 0 && !then.ended)
+      add(then, 1, 0, then.name + "/" + std::to_string(tid) + " (ended)");
   }
   return activity;
 }
@@ -112,12 +128,12 @@ void keepPeak(Memory& peak, const Memory& memory) {
 
 }  // namespace
 
-MemorySampler::MemorySampler(int pid, std::chrono::milliseconds period)
+TreeSampler::TreeSampler(int pid, std::chrono::milliseconds period)
     : pid_(pid), period_(period), thread_([this] { run(); }) {}
 
-MemorySampler::~MemorySampler() { stop(); }
+TreeSampler::~TreeSampler() { stop(); }
 
-void MemorySampler::stop() {
+void TreeSampler::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -126,49 +142,60 @@ void MemorySampler::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-Memory MemorySampler::peak() {
+Snapshot TreeSampler::snapshot() {
+  Snapshot shot = hv::bench::snapshot(pid_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [tid, seen] : lastSeen_) {
+    if (shot.threads.count(tid) == 0) {
+      ThreadCounters last = seen;
+      last.ended = true;
+      shot.threads[tid] = last;
+    }
+  }
+  return shot;
+}
+
+TreeMemory TreeSampler::memory() const {
+  TreeMemory memory;
+  memory.game = memoryOf(pid_).value_or(Memory{});
+  for (const int child : e2e::childProcesses(pid_)) {
+    const Memory part = memoryOf(child).value_or(Memory{});
+    memory.player.rssKiB += part.rssKiB;
+    memory.player.pssKiB += part.pssKiB;
+    memory.player.ussKiB += part.ussKiB;
+  }
+  return memory;
+}
+
+Memory TreeSampler::peak() {
   std::lock_guard<std::mutex> lock(mutex_);
   return peak_;
 }
 
-Memory MemorySampler::childrenPeak() {
+Memory TreeSampler::childrenPeak() {
   std::lock_guard<std::mutex> lock(mutex_);
   return childrenPeak_;
 }
 
-Memory MemorySampler::totalPeak() {
+Memory TreeSampler::totalPeak() {
   std::lock_guard<std::mutex> lock(mutex_);
   return totalPeak_;
 }
 
-int MemorySampler::samples() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return samples_;
-}
-
-void MemorySampler::run() {
+void TreeSampler::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
     lock.unlock();
-    // Nothing while the process is still in its exec, or already gone.
-    const auto memory = memoryOf(pid_);
-    Memory children;
-    if (memory) {
-      for (const int child : e2e::childProcesses(pid_)) {
-        const auto childMemory = memoryOf(child);
-        if (!childMemory) continue;
-        children.rssKiB += childMemory->rssKiB;
-        children.pssKiB += childMemory->pssKiB;
-        children.ussKiB += childMemory->ussKiB;
-      }
-    }
+    // Nothing while the program is still in its exec, or already gone.
+    const TreeMemory memory = this->memory();
+    const bool running = memory.game.rssKiB > 0;
+    const Snapshot threads = running ? hv::bench::snapshot(pid_) : Snapshot{};
     lock.lock();
-    if (memory) {
-      keepPeak(peak_, *memory);
-      keepPeak(childrenPeak_, children);
-      keepPeak(totalPeak_, Memory{memory->rssKiB + children.rssKiB, memory->pssKiB + children.pssKiB,
-                                  memory->ussKiB + children.ussKiB});
-      ++samples_;
+    if (running) {
+      keepPeak(peak_, memory.game);
+      keepPeak(childrenPeak_, memory.player);
+      keepPeak(totalPeak_, memory.total());
+      for (const auto& [tid, counters] : threads.threads) lastSeen_[tid] = counters;
     }
     wake_.wait_for(lock, period_, [this] { return stopping_; });
   }

@@ -29,7 +29,7 @@ set(CPACK_STRIP_FILES OFF)
 # so libasound2 appears with the version those functions need. CPack's own
 # run of dpkg-shlibdeps sees only the packaged files, so it is off.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-file(GLOB HIDDENVERSE_ALSA_BACK_END CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/terminal/*alsa*)
+file(GLOB HIDDENVERSE_ALSA_BACK_END CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/terminal/sound/*alsa*)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debhelper-steps.cmake.in
   ${PROJECT_BINARY_DIR}/packaging/debhelper-steps.cmake @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/depends.cmake.in ${PROJECT_BINARY_DIR}/packaging/depends.cmake @ONLY)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/audio_output.h"
@@ -19,13 +20,15 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "game/game_state.h"
+#include "terminal/end_report.h"
 #include "terminal/ncurses_terminal.h"
 #include "terminal/signals.h"
 #include "terminal/standard_descriptors.h"
+#include "terminal/terminal_modes.h"
 #include "terminal/title_folder.h"
 #if HIDDENVERSE_HAVE_ALSA
-#include "terminal/alsa_output.h"
-#include "terminal/sound_process.h"
+#include "terminal/sound/alsa_pcm.h"
+#include "terminal/sound/sound_process.h"
 #endif
 
 namespace {
@@ -88,13 +91,12 @@ std::unique_ptr<hv::AudioOutput> makeAudioOutput(const hv::Clock& clock) {
 // Runs the game in the terminal and returns how it ended. The sound is cut
 // and the terminal restored, and the sound player ended (never waited for),
 // before this returns.
-hv::ProgramEnd play(const std::vector<std::filesystem::path>& foldersLookedIn) {
+hv::ProgramEnd play() {
   hv::SteadyClock clock;
   std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput(clock);
   hv::NcursesTerminal terminal(clock);
   terminal.setBeforeEachWait([&audio] { audio->deliver(); });
   hv::Console console(terminal, clock);
-  console.setFoldersLookedIn(foldersLookedIn);
   return hv::playUntilTheEnd(console, *audio);
 }
 
@@ -119,8 +121,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const hv::ProgramEnd end = play(foldersLookedIn);
-    if (!end.message.empty()) std::fprintf(stderr, "hiddenverse: %s\n", end.message.c_str());
+    const hv::ProgramEnd end = play();
+    const std::string report = hv::endReport(end, foldersLookedIn);
+    if (!report.empty()) std::fprintf(stderr, "hiddenverse: %s\n", report.c_str());
     return end.status;
   } catch (const hv::TerminalUnavailable& error) {
     std::fprintf(stderr, "hiddenverse: %s\n", error.what());

@@ -1,9 +1,9 @@
 // The text console: the game's operations on the screen model, the keyboard
-// queue with the F1 trap and the break key, the title file, and the ends of
-// the program (normal, fatal report, break, signal).
+// queue with the F1 trap and the break key, and the ends of the program
+// (normal, fatal report, break, signal). The title file's operations are in
+// console_files.cpp.
 #include "console/console.h"
 
-#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +15,6 @@ namespace hv {
 namespace {
 
 constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
-// The title file's reader says so for a file that does not exist.
-const std::string kFileNotFound = "File not found";
 // The short moment before the report's key wait, so a key that was being
 // typed when the report appeared does not end it unseen.
 constexpr Duration kReportPause = std::chrono::milliseconds(400);
@@ -53,41 +51,6 @@ std::string keyText(Key key) {
     case KeyCode::Break: break;
   }
   return extended(0);
-}
-
-// The folders, as a list for a reader: "a", "a and b", "a, b and c".
-std::string listOfFolders(const std::vector<std::filesystem::path>& folders) {
-  std::string list;
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    if (i > 0) list += i + 1 == folders.size() ? " and " : ", ";
-    list += folders[i].string();
-  }
-  return list;
-}
-
-// How many lines a file had: "the file has no lines", "... 1 line", "... 21 lines".
-std::string linesHad(int count) {
-  if (count == 0) return "the file has no lines";
-  return "the file has " + std::to_string(count) + (count == 1 ? " line" : " lines");
-}
-
-// The message of a signal that ends the program, naming it as kill(1) does
-// (a table of our own: glibc's sigabbrev_np is not everywhere).
-std::string signalMessage(int signalNumber) {
-  if (signalNumber == SIGHUP) return "terminal hung up";
-  constexpr struct {
-    int number;
-    const char* name;
-  } kNames[] = {
-      {SIGINT, "INT"},       {SIGQUIT, "QUIT"}, {SIGTERM, "TERM"}, {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"},
-      {SIGALRM, "ALRM"},     {SIGPIPE, "PIPE"}, {SIGXCPU, "XCPU"}, {SIGXFSZ, "XFSZ"},     {SIGPROF, "PROF"},
-      {SIGVTALRM, "VTALRM"}, {SIGIO, "IO"},     {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"},
-  };
-  for (const auto& entry : kNames) {
-    if (entry.number == signalNumber) return std::string("ended by signal ") + entry.name;
-  }
-  // The real-time signals have no name of their own.
-  return "ended by signal " + std::to_string(signalNumber);
 }
 
 }  // namespace
@@ -158,51 +121,6 @@ void Console::checkTraps() {
   }
 }
 
-void Console::setFoldersLookedIn(std::vector<std::filesystem::path> folders) { foldersLookedIn_ = std::move(folders); }
-
-void Console::openInputFile(const std::string& name) {
-  checkTraps();
-  fileName_ = name;
-  linesRead_ = 0;
-  if (file_.open(name)) return;
-  const std::string reason = file_.error();
-  if (reason != kFileNotFound) reportFatalError(reason, "openInputFile", filePath().string() + ": " + reason);
-  // Not there: the report names every folder it was looked for in, where the
-  // platform named them (the page's own file system has no folders to name).
-  std::string report = name + ": " + reason;
-  if (!foldersLookedIn_.empty()) report += " (looked in " + listOfFolders(foldersLookedIn_) + ")";
-  reportFatalError(reason, "openInputFile", report);
-}
-
-std::string Console::readFileLine() {
-  checkTraps();
-  std::string line;
-  switch (file_.readLine(line)) {
-    case TitleFile::Status::Ok: break;
-    case TitleFile::Status::EndOfFile:
-      reportFatalError("Input past end of file", "readFileLine",
-                       filePath().string() + ": Input past end of file (" + linesHad(linesRead_) +
-                           "; each line ends with a carriage return)");
-    case TitleFile::Status::Error:
-      reportFatalError(file_.error(), "readFileLine", filePath().string() + ": " + file_.error());
-    case TitleFile::Status::Interrupted: endForSignal(terminal_.recordedSignal());
-  }
-  ++linesRead_;
-  return line;
-}
-
-std::filesystem::path Console::filePath() const {
-  // Made absolute only for a report: the game never leaves the folder it opened the file in.
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(fileName_, error);
-  return error ? std::filesystem::path(fileName_) : path;
-}
-
-void Console::closeFile() {
-  checkTraps();
-  file_.close();
-}
-
 void Console::endProgram() {
   file_.close();
   present();
@@ -210,10 +128,14 @@ void Console::endProgram() {
 }
 
 void Console::reportFatalError(std::string_view message, std::string_view place) {
-  reportFatalError(message, place, {});
+  reportFatalError(message, place, ProgramEnd{1, {}});
 }
 
 void Console::reportFatalError(std::string_view message, std::string_view place, std::string report) {
+  reportFatalError(message, place, ProgramEnd{1, std::move(report)});
+}
+
+void Console::reportFatalError(std::string_view message, std::string_view place, ProgramEnd end) {
   file_.close();
   const std::string located = std::string(message) + " in " + std::string(place);
   screen_.lineEnd();
@@ -224,7 +146,8 @@ void Console::reportFatalError(std::string_view message, std::string_view place,
   awaitKeyToEnd();
   screen_.lineEnd();
   present();
-  throw ProgramEnd{1, report.empty() ? located : std::move(report)};
+  if (end.message.empty()) end.message = located;
+  throw end;
 }
 
 void Console::breakProgram() {
@@ -252,7 +175,10 @@ void Console::awaitKeyToEnd() {
 
 void Console::endForSignal(int signalNumber) {
   present();
-  throw ProgramEnd{128 + signalNumber, signalMessage(signalNumber)};
+  // The platform that took the signal words its report.
+  ProgramEnd end{128 + signalNumber, {}};
+  end.signalNumber = signalNumber;
+  throw end;
 }
 
 void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()>& done) {

@@ -1,5 +1,5 @@
 // The text console: the screen model, the keyboard queue, the F1 trap and the
-// break key, the title file, and the ends of the program. The operations the
+// break key, the title file (console_files.cpp), and the ends of the program. The operations the
 // game calls are step boundaries: each begins with checkTraps. The services
 // the inputs and the sound are given (ConsoleServices: the screen, the one
 // timed wait, the key queue, the bell) are not, so a running input or tune
@@ -24,6 +24,7 @@
 namespace hv {
 
 class Terminal;
+struct ProgramEnd;
 
 class Console final : public ConsoleServices {
  public:
@@ -52,11 +53,9 @@ class Console final : public ConsoleServices {
   void setKeyTrapHandler(std::function<void()> handler);
   // Acts on a recorded signal, break or F1 press: runs at every step boundary.
   void checkTraps() override;
-  // Names the folders the title file was looked for in (where the program
-  // started, and the shipped one if it looked there too), for the report of a
-  // missing file on standard error; none named, none listed.
-  void setFoldersLookedIn(std::vector<std::filesystem::path> folders);
-  // Opens the title file as file number 1; a failure is a fatal error.
+  // Opens the title file as file number 1; a failure is a fatal error (one
+  // that finds no file says so in its ProgramEnd, for the platform that
+  // looked for it to add where).
   void openInputFile(const std::string& name);
   // The next line of file number 1; past the end is "Input past end of file".
   std::string readFileLine();
@@ -92,6 +91,9 @@ class Console final : public ConsoleServices {
     Time arrived;
   };
 
+  // The fatal report, ending the program with `end` (its message, where
+  // empty, the report's own line).
+  [[noreturn]] void reportFatalError(std::string_view message, std::string_view place, ProgramEnd end);
   // The title file opened last, as an absolute path where one can be had.
   std::filesystem::path filePath() const;
   // Takes the oldest waiting key; a key must be waiting.
@@ -116,7 +118,6 @@ class Console final : public ConsoleServices {
   TitleFile file_;
   std::string fileName_;  // the title file opened last, as it was named
   int linesRead_ = 0;     // lines read from it so far
-  std::vector<std::filesystem::path> foldersLookedIn_;
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
 };
 

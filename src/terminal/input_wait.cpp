@@ -1,5 +1,12 @@
-// The terminal's wait in poll(). Each pass first reads what the input
-// already holds (ncurses keeps bytes poll() cannot see), then blocks. What
+// The terminal's wait in poll(). Each pass blocks first and reads the input
+// when poll() says it is readable: the terminal reads its input dry each
+// time (ncurses reads a byte at a time, and gives back whatever it took
+// before it reports nothing), so nothing waits that poll() cannot see but a
+// resize, which interrupts the poll, and a stop asked from outside, which
+// comes through the signal descriptor; the input is read after either. The
+// resize signal is held back outside the wait and let through by the wait's
+// own signal mask (ppoll), so one that came while the game was busy
+// interrupts the next wait at once rather than slipping in before it. What
 // keeps a broken descriptor from turning the wait into a spin:
 // - the signal descriptor readable yet empty, or failing, is no longer polled;
 // - the timer failing, or going off before the clock says the deadline has
@@ -31,10 +38,11 @@ constexpr int kEmptyReadsForHangUp = 2;
 
 }  // namespace
 
-InputWait::InputWait(int inputFd, int wakeFd, const Clock& clock)
+InputWait::InputWait(int inputFd, int wakeFd, const Clock& clock, const sigset_t* waitMask)
     : inputFd_(inputFd),
       wakeFd_(wakeFd),
       clock_(clock),
+      waitMask_(waitMask),
       timerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
 InputWait::~InputWait() {
@@ -44,7 +52,6 @@ InputWait::~InputWait() {
 InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::function<bool()>& readInput) {
   int emptyReads = 0;
   for (;;) {
-    if (readInput()) return Outcome::Input;
     // One that waits in the signal descriptor ends the poll below at once.
     if (signalRecordedSoFar() != 0) return Outcome::Signal;
 
@@ -52,20 +59,24 @@ InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::func
     bool timerArmed = false;
     if (deadline) {
       const Duration left = *deadline - clock_.now();
-      if (left <= Duration::zero()) return Outcome::Deadline;
-      timerArmed = armTimer(*deadline);
-      if (!timerArmed) {
-        // Rounded up, so the wait never ends before the deadline and spins.
-        const auto ms = (left.count() + 999'999) / 1'000'000;
-        timeoutMs = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+      if (left <= Duration::zero()) {
+        timeoutMs = 0;  // only what is waiting already
+      } else {
+        timerArmed = armTimer(*deadline);
+        if (!timerArmed) {
+          // Rounded up, so the wait never ends before the deadline and spins.
+          const auto ms = (left.count() + 999'999) / 1'000'000;
+          timeoutMs = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+        }
       }
     }
     pollfd fds[3] = {{inputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {timerArmed ? timerFd_ : -1, POLLIN, 0}};
-    const int ready = poll(fds, 3, timeoutMs);
+    const int ready = block(fds, timeoutMs);
     if (ready < 0) {
-      // A resize (SIGWINCH) or a recorded signal: the next pass sees it.
-      if (errno == EINTR) continue;
-      return Outcome::HungUp;
+      if (errno != EINTR) return Outcome::HungUp;
+      // A resize (SIGWINCH): the terminal tells it as input that poll() cannot see.
+      if (readInput()) return Outcome::Input;
+      continue;
     }
     if (ready == 0) return Outcome::Deadline;
 
@@ -79,7 +90,11 @@ InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::func
         timerFd_ = -1;
       }
     }
-    if (fds[1].revents != 0 && !drainWakeFd()) wakeFd_ = -1;
+    if (fds[1].revents != 0) {
+      if (!drainWakeFd()) wakeFd_ = -1;
+      // What came may be for the terminal to act on (a stop asked from outside).
+      if (signalRecordedSoFar() == 0 && readInput()) return Outcome::Input;
+    }
 
     const short inputEvents = fds[0].revents;
     if ((inputEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
@@ -94,6 +109,14 @@ InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::func
       if (++emptyReads >= kEmptyReadsForHangUp) return Outcome::HungUp;
     }
   }
+}
+
+int InputWait::block(pollfd* fds, int timeoutMs) {
+  if (waitMask_ == nullptr) return poll(fds, 3, timeoutMs);
+  // The mask changes for the wait alone, at once with the wait (a signal
+  // held back until now interrupts it).
+  timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+  return ppoll(fds, 3, timeoutMs < 0 ? nullptr : &timeout, waitMask_);
 }
 
 bool InputWait::armTimer(Time deadline) {

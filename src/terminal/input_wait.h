@@ -6,6 +6,9 @@
 // ends the input as a hang-up (the terminal's input).
 #pragma once
 
+#include <poll.h>
+#include <signal.h>
+
 #include <functional>
 #include <optional>
 
@@ -23,16 +26,20 @@ class InputWait {
   };
 
   // Waits on `inputFd` and `wakeFd` (the signal descriptor, or -1) by
-  // `clock`, which must count CLOCK_MONOTONIC for the deadline timer.
-  InputWait(int inputFd, int wakeFd, const Clock& clock);
+  // `clock`, which must count CLOCK_MONOTONIC for the deadline timer, with
+  // the signal mask `waitMask` while it blocks (none: the mask as it is),
+  // which lets through a signal held back outside the wait.
+  InputWait(int inputFd, int wakeFd, const Clock& clock, const sigset_t* waitMask = nullptr);
   ~InputWait();
   InputWait(const InputWait&) = delete;
   InputWait& operator=(const InputWait&) = delete;
 
-  // Blocks until `readInput` (which reads what the input holds without
-  // waiting, and says whether it gave anything) gives something, a signal is
-  // recorded, the deadline passes (no deadline: no time limit) or the input
-  // ends. A deadline at or before now only reads what is already waiting.
+  // Blocks until `readInput` (which reads the input dry without waiting, and
+  // says whether it gave anything) gives something, a signal is recorded,
+  // the deadline passes (no deadline: no time limit) or the input ends.
+  // `readInput` is called when the input polls readable, after a resize and
+  // after a stop signal came. A deadline at or before now only reads what is
+  // already waiting.
   Outcome wait(std::optional<Time> deadline, const std::function<bool()>& readInput);
 
   // Whether the signal descriptor and the deadline timer are still polled.
@@ -40,6 +47,8 @@ class InputWait {
   bool usesTimer() const { return timerFd_ >= 0; }
 
  private:
+  // Blocks in poll() on the three descriptors, with the wait's signal mask.
+  int block(pollfd* fds, int timeoutMs);
   // Sets the timer to go off at `deadline`; false where it cannot.
   bool armTimer(Time deadline);
   // Reads the waiting signals into the record; false when the descriptor was readable yet gave nothing.
@@ -48,6 +57,7 @@ class InputWait {
   int inputFd_;
   int wakeFd_;
   const Clock& clock_;
+  const sigset_t* waitMask_;
   // A timer that wakes the wait at its deadline to the microsecond; poll()'s
   // own time-out may run late by a thousandth of its length.
   int timerFd_;

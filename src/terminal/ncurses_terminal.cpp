@@ -25,16 +25,9 @@
 #include "console/cp437.h"
 #include "terminal/signals.h"
 #include "terminal/terminal_keys.h"
+#include "terminal/terminal_modes.h"
 
 #include <ncursesw/curses.h>
-
-// ncurses' own output function, which adds a byte to the session's output
-// buffer (putp goes through stdio instead). The library exports it though
-// its headers do not declare it; where a build lacks it, the cursor is
-// hidden with curs_set, in a write of its own.
-extern "C" int _nc_outch_sp(SCREEN* screen, int byte) __attribute__((weak));
-// Declared in term.h, whose capability macros take common names (lines, bell).
-extern "C" int tputs_sp(SCREEN* screen, const char* sequence, int lines, NCURSES_SP_OUTC output);
 
 namespace hv {
 
@@ -58,6 +51,24 @@ bool jobControlAvailable() {
   if (stopSignalIgnored()) return false;
   const pid_t parent = getppid();
   return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
+}
+
+// Stops the process group as SIGTSTP would, and returns once continued. The
+// stop acts once unblocked, with its default action; continued, the game
+// takes the stop signal again.
+void stopTheJob() {
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGTSTP, &stop, &previous);
+  kill(0, SIGTSTP);
+  sigset_t stopSignal;
+  sigemptyset(&stopSignal);
+  sigaddset(&stopSignal, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stopSignal, nullptr);
+  pthread_sigmask(SIG_BLOCK, &stopSignal, nullptr);
+  sigaction(SIGTSTP, &previous, nullptr);
 }
 
 // Splits a text into rows of at most `width` characters, breaking at blanks
@@ -138,29 +149,26 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
     throw TerminalUnavailable(std::string("terminal type '") + (type != nullptr ? type : "") +
                               "' cannot place the cursor or clear the screen");
   }
-  // Until a screen has once been left and taken up again, ncurses writes its
-  // output out after every cursor move: a write() for each line of the first
-  // screen. Left at once, before anything is drawn, the session is taken up
-  // again by the first present, which then goes out in one write; what sets
-  // the terminal up goes out here, in one write too.
-  endwin();
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   raw();
   noecho();
   nonl();
   meta(stdscr, TRUE);
+  // Until its screen has once been left and taken up again, ncurses writes
+  // its output out after every cursor move: a write() for each changed line
+  // of every frame (22 for the title, 20 for the level screen), which a slow
+  // or remote terminal shows line by line. Its public way out of that state
+  // is the temporary leave, endwin(), which the next update ends: left at
+  // once, before anything is drawn, the session is taken up again by the
+  // first present, and from then on every frame goes out in one write. What
+  // sets the terminal up goes out here, in one write of its own.
+  endwin();
   // No intrflush: with raw() no key makes a signal, so there is no flush to spare.
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   nodelay(stdscr, TRUE);
   // An update is never broken off for waiting input, so each present shows the whole model.
   typeahead(-1);
-  // Hidden through the output buffer, so the first screen carries it (curs_set writes at once).
-  const char* hide = tigetstr("civis");
-  if (_nc_outch_sp != nullptr && hide != nullptr && hide != reinterpret_cast<char*>(-1)) {
-    tputs_sp(session_->screen, hide, 1, _nc_outch_sp);
-    cursorShape_ = 0;
-  }
 
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -170,7 +178,7 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
   armCrashRestore(resetSequence().c_str());
   lines_ = LINES;
   columns_ = COLS;
-  inputWait_.emplace(STDIN_FILENO, signalWakeFd(), clock_);
+  inputWait_.emplace(STDIN_FILENO, signalWakeFd(), clock_, resizeLetThrough());
 }
 
 NcursesTerminal::~NcursesTerminal() {
@@ -217,12 +225,12 @@ void NcursesTerminal::drawSizeNotice() {
       mvwaddnstr(stdscr, row, 0, rows[static_cast<std::size_t>(row)].c_str(), width);
     }
   }
+  wnoutrefresh(stdscr);
+  doupdate();
   if (cursorShape_ != 0) {
     curs_set(0);
     cursorShape_ = 0;
   }
-  wnoutrefresh(stdscr);
-  doupdate();
   noticeShown_ = true;
 }
 
@@ -247,15 +255,16 @@ void NcursesTerminal::draw(const Screen& screen) {
   fullRedraw_ = false;
   noticeShown_ = false;
 
+  wmove(stdscr, screen.cursorRow() - 1, std::min(screen.cursorColumn(), Screen::kColumns) - 1);
+  wnoutrefresh(stdscr);
+  doupdate();
+  // The cursor's shape changes after the frame, which goes out in one write:
+  // curs_set writes at once.
   const int shape = !screen.cursorVisible() ? 0 : (screen.insertCursor() ? 2 : 1);
   if (shape == 0 && cursorShape_ != 0) {
     curs_set(0);
     cursorShape_ = 0;
-  }
-  wmove(stdscr, screen.cursorRow() - 1, std::min(screen.cursorColumn(), Screen::kColumns) - 1);
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (shape != 0 && shape != cursorShape_) {
+  } else if (shape != 0 && shape != cursorShape_) {
     // A terminal without a block cursor shows the normal one for insert mode.
     if (curs_set(shape) == ERR && shape == 2) curs_set(1);
     cursorShape_ = shape;
@@ -297,7 +306,7 @@ void NcursesTerminal::suspend(bool asked) {
   def_prog_mode();
   leaveSession();
   std::fflush(stdout);
-  stopAsAsked();
+  stopTheJob();
   // Continued: the first update takes the terminal again.
   redrawWhole();
 }
@@ -326,7 +335,6 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
 
 bool NcursesTerminal::drainKeys(std::vector<Key>& keys) {
   if (takeStopRequest()) suspend(true);
-  prepareKeys();
   std::vector<TerminalInput> inputs;
   bool gotAny = false;
   bool polledReady = false;
@@ -359,6 +367,9 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys) {
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
   if (beforeEachWait_) beforeEachWait_();
+  prepareKeys();
+  // A stop asked from outside while the game was busy.
+  if (takeStopRequest()) suspend(true);
   const InputWait::Outcome outcome = inputWait_->wait(deadline, [&] { return drainKeys(keys); });
   if (outcome == InputWait::Outcome::HungUp) recordSignal(SIGHUP);
 }

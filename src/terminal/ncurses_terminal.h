@@ -78,7 +78,7 @@ class NcursesTerminal final : public Terminal {
   bool moreInputWithin(int milliseconds);
   // Acts on decoded input: keys for the game into `keys`, redraws and suspensions at once.
   void take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys);
-  // Turns keypad mode on and binds the extra key sequences, once, before the first key read.
+  // Turns keypad mode on and binds the extra key sequences, once, before the first wait.
   void prepareKeys();
   // Reads every key ncurses can give without waiting (and the rest of a key
   // that has begun, within the escape delay); whether anything was read.

@@ -1,24 +1,18 @@
 // The signal record: one lock-free atomic number holding the first signal
 // that asked the program to end. The ending signals (and the stop signal) are
-// never delivered to a handler: they stay blocked in every thread and are
-// read from a signal descriptor, which wakes the terminal's wait and which is
+// never delivered to a handler: they stay blocked in the game's one thread
+// and are read from a signal descriptor, which wakes the terminal's wait and which is
 // looked at now and then outside a wait too. Taking them so costs a few
 // system calls at start-up where a handler for each would cost one apiece.
-// The crash handler uses only data set up before any thread starts, so it is
-// safe in whichever thread the crash happens.
 #include "terminal/signals.h"
 
 #include <sys/signalfd.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <initializer_list>
 
 namespace hv {
 
@@ -35,12 +29,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
 
 std::atomic<int> recordedSignal{0};
 std::atomic<bool> stopAsked{false};
-// The signal descriptor, set once before any thread starts.
+// The signal descriptor, set once at start-up.
 std::atomic<int> signalFd{-1};
 std::atomic<long long> lastLookNs{0};
 bool stopIgnored = false;
-// Whether this thread has the signals that are taken blocked already.
-thread_local bool takenSignalsBlockedHere = false;
+// The mask the terminal's wait blocks with, set once at start-up.
+sigset_t waitMask;
+bool waitMaskSet = false;
 
 // Stores the signal number (the first one wins); the stop signal is a request of its own.
 void store(int signalNumber) {
@@ -53,7 +48,7 @@ void store(int signalNumber) {
 }
 
 // The handler of SIGINT, SIGTERM and SIGTSTP. Blocked as they are, it never
-// runs in the game's threads; it is there so that ncurses, which catches
+// runs; it is there so that ncurses, which catches
 // these where they are left at their defaults, leaves them alone (and stops
 // blocking the stop signal around every screen update).
 extern "C" void onTakenSignal(int signalNumber) { store(signalNumber); }
@@ -103,16 +98,27 @@ int installSignalHandlers() {
   // ending signal ignored by whoever started the game is taken all the same:
   // the kernel keeps a blocked signal pending even where its action is to
   // ignore it, so the descriptor reads it.
-  sigprocmask(SIG_BLOCK, &taken, nullptr);
+  // SIGWINCH is blocked too, but left to ncurses' handler: the terminal's
+  // wait lets it through, so one that comes while the game is busy is held
+  // for the next wait instead of slipping in before the wait blocks.
+  sigset_t blocked = taken;
+  sigaddset(&blocked, SIGWINCH);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &blocked, &before);
   const int fd = signalfd(-1, &taken, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd < 0) {
     error = errno;
-    sigprocmask(SIG_UNBLOCK, &taken, nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     return error;
   }
   signalFd = fd;
+  waitMask = blocked;
+  sigdelset(&waitMask, SIGWINCH);
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (sigismember(&before, signalNumber) == 1 && signalNumber != SIGWINCH) sigaddset(&waitMask, signalNumber);
+  }
+  waitMaskSet = true;
   lastLookNs = coarseNowNs();
-  takenSignalsBlockedHere = true;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   return 0;
@@ -132,83 +138,6 @@ bool takeWaitingSignals(int fd) {
     if (static_cast<std::size_t>(got) < sizeof infos) return true;
   }
 }
-
-EndingSignalsBlocked::EndingSignalsBlocked() {
-  // Where the signals are taken they are blocked in this thread already, and
-  // every thread it starts inherits that.
-  if (takenSignalsBlockedHere) return;
-  changed_ = true;
-  const sigset_t blocked = endingSignals();
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
-}
-
-EndingSignalsBlocked::~EndingSignalsBlocked() {
-  if (changed_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-}
-
-namespace {
-
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
-// The terminal descriptors among standard input and output, with the modes they had.
-struct SavedModes {
-  int fd;
-  struct termios modes;
-};
-SavedModes savedModes[2] = {};
-int savedCount = 0;
-bool modesSaved = false;
-
-std::atomic<int> crashRestoreArmed{0};
-char crashReset[256] = {};
-std::size_t crashResetLength = 0;
-
-// Hands the terminal back and lets the crash go on: the handler was installed
-// with SA_RESETHAND, so raising the signal again takes its default action.
-extern "C" void onCrashSignal(int signalNumber) {
-  if (crashRestoreArmed.exchange(0) != 0) {
-    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, crashReset, crashResetLength);
-    for (int i = 0; i < savedCount; ++i) tcsetattr(savedModes[i].fd, TCSANOW, &savedModes[i].modes);
-  }
-  raise(signalNumber);
-}
-
-}  // namespace
-
-void saveTerminalModes() {
-  if (modesSaved) return;
-  modesSaved = true;
-  savedCount = 0;
-  // Input and output: ncurses changes the output terminal's modes, and the
-  // input's where it is the same terminal; one on standard error alone is never touched.
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    if (tcgetattr(fd, &savedModes[savedCount].modes) == 0) savedModes[savedCount++].fd = fd;
-  }
-}
-
-bool inputAndOutputAreTerminals() {
-  saveTerminalModes();
-  bool input = false;
-  bool output = false;
-  for (int i = 0; i < savedCount; ++i) {
-    input = input || savedModes[i].fd == STDIN_FILENO;
-    output = output || savedModes[i].fd == STDOUT_FILENO;
-  }
-  return input && output;
-}
-
-void armCrashRestore(const char* resetSequence) {
-  crashResetLength = std::min(std::strlen(resetSequence), sizeof crashReset);
-  std::memcpy(crashReset, resetSequence, crashResetLength);
-  struct sigaction action {};
-  action.sa_handler = onCrashSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-  for (const int signalNumber : kCrashSignals) sigaction(signalNumber, &action, nullptr);
-  crashRestoreArmed = 1;
-}
-
-void disarmCrashRestore() { crashRestoreArmed = 0; }
 
 void recordSignal(int signalNumber) { store(signalNumber); }
 
@@ -231,23 +160,8 @@ bool takeStopRequest() { return stopAsked.exchange(false); }
 
 bool stopSignalIgnored() { return stopIgnored; }
 
-void stopAsAsked() {
-  // The stop acts once unblocked, with its default action; continued, the
-  // game takes the stop signal again.
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGTSTP, &stop, &previous);
-  kill(0, SIGTSTP);
-  sigset_t stopSignal;
-  sigemptyset(&stopSignal);
-  sigaddset(&stopSignal, SIGTSTP);
-  pthread_sigmask(SIG_UNBLOCK, &stopSignal, nullptr);
-  pthread_sigmask(SIG_BLOCK, &stopSignal, nullptr);
-  sigaction(SIGTSTP, &previous, nullptr);
-}
-
 int signalWakeFd() { return signalFd.load(); }
+
+const sigset_t* resizeLetThrough() { return waitMaskSet ? &waitMask : nullptr; }
 
 }  // namespace hv

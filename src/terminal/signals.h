@@ -2,8 +2,9 @@
 // process is blocked and read from a signal descriptor, which wakes the
 // waiting terminal; what it reads is recorded, and the console turns the
 // record into a ProgramEnd at the next step boundary or inside a wait. A stop
-// signal sent from outside is read the same way, as a request to suspend. A
-// crash hands the terminal back and dies of its signal.
+// signal sent from outside is read the same way, as a request to suspend
+// (the terminal's back end stops the job). The crash restore is
+// terminal_modes' job.
 #pragma once
 
 #include <signal.h>
@@ -13,13 +14,15 @@ namespace hv {
 // Takes every signal that would end the process (SIGTERM, SIGHUP, SIGINT,
 // SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM,
 // SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals), and SIGTSTP,
-// once for the run: blocks them in the calling thread, which every thread
-// started later inherits, and creates the signal descriptor that reads them.
+// once for the run: blocks them in the game's one thread and creates the
+// signal descriptor that reads them (the sound player, a child process,
+// takes back the default of every signal).
 // An ending signal ignored at start is taken all the same; an ignored
 // SIGTSTP stays ignored. SIGINT, SIGTERM and SIGTSTP get a handler of their
-// own, so ncurses leaves them alone. Returns 0, or the errno of the failure
-// to create the descriptor (too many open files). main calls it once, in the
-// game thread before any other thread starts and before the terminal is set up.
+// own, so ncurses leaves them alone; SIGWINCH is blocked outside the
+// terminal's wait (resizeLetThrough). Returns 0, or the errno of the failure
+// to create the descriptor (too many open files). main calls it once,
+// before the terminal is set up.
 int installSignalHandlers();
 
 // Records a signal as if it had been read (the terminal records a hang-up this way too).
@@ -44,45 +47,13 @@ bool takeStopRequest();
 // Whether SIGTSTP was ignored when the game started (and so stays).
 bool stopSignalIgnored();
 
-// Stops the process group as SIGTSTP would, and returns once continued.
-void stopAsAsked();
-
 // The signal descriptor, which a waiting signal makes readable, or -1.
 int signalWakeFd();
 
-// Blocks the recorded signals in the calling thread while it lives, so the
-// threads started meanwhile leave them to the game thread (where the signals
-// are taken, the game thread has them blocked already and nothing changes).
-// Crash signals stay unblocked: a fault in any thread must reach the crash restore.
-class EndingSignalsBlocked {
- public:
-  EndingSignalsBlocked();
-  ~EndingSignalsBlocked();
-  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
-  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-  bool changed_ = false;
-};
-
-// Remembers the modes of standard input and output where they are
-// terminals, before the session changes them, for the crash restore. The first
-// call reads them; later calls keep what it found.
-void saveTerminalModes();
-
-// Whether standard input and output are both terminals, from the modes saved
-// (saving them first where that has not been done).
-bool inputAndOutputAreTerminals();
-
-// Makes a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS),
-// in whichever thread, hand the terminal back before the program dies: the
-// handler writes `resetSequence` to standard output, puts back the modes
-// saveTerminalModes found on every terminal descriptor, and lets the signal
-// take its usual course. The sequence is copied now, as a handler cannot.
-void armCrashRestore(const char* resetSequence);
-
-// Turns the crash restore off again (the terminal has been restored).
-void disarmCrashRestore();
+// The signal mask the terminal's wait blocks in: the one the game runs with,
+// SIGWINCH let through. Outside the wait SIGWINCH stays blocked, so a resize
+// that comes while the game is busy is held until the next wait, which it
+// interrupts at once. Nothing before the signals are taken.
+const sigset_t* resizeLetThrough();
 
 }  // namespace hv

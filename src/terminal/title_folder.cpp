@@ -19,35 +19,20 @@
 
 namespace hv {
 
-namespace {
-
-// The search, with the program's own path asked for only where the current
-// folder has no title file.
-template <typename Exe>
-TitleSearch search(const std::filesystem::path& cwd, Exe exe) {
+TitleSearch searchTitleFolder(const std::filesystem::path& cwd,
+                              const std::function<std::optional<std::filesystem::path>()>& program) {
   TitleSearch search;
   search.foldersLookedIn.push_back(cwd);
   struct stat status;
   const std::filesystem::path own = cwd / kTitleFileName;
   if (::lstat(own.c_str(), &status) == 0 || errno != ENOENT) return search;
-  const std::optional<std::filesystem::path> program = exe();
-  if (!program) return search;
-  const std::filesystem::path folder = (program->parent_path() / HIDDENVERSE_SHIPPED_TITLE_FOLDER).lexically_normal();
+  const std::optional<std::filesystem::path> exe = program();
+  if (!exe) return search;
+  const std::filesystem::path folder = (exe->parent_path() / HIDDENVERSE_SHIPPED_TITLE_FOLDER).lexically_normal();
   search.foldersLookedIn.push_back(folder);
   std::error_code error;
   if (std::filesystem::is_regular_file(folder / kTitleFileName, error)) search.folder = folder;
   return search;
-}
-
-}  // namespace
-
-TitleSearch searchTitleFolder(const std::filesystem::path& cwd, const std::filesystem::path& exe) {
-  return search(cwd, [&] { return std::optional<std::filesystem::path>(exe); });
-}
-
-std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd,
-                                                    const std::filesystem::path& exe) {
-  return searchTitleFolder(cwd, exe).folder;
 }
 
 std::vector<std::filesystem::path> enterTitleFolder() {
@@ -59,7 +44,7 @@ std::vector<std::filesystem::path> enterTitleFolder() {
   std::error_code error;
   std::filesystem::path cwd = std::filesystem::current_path(error);
   if (error) cwd = ".";
-  const TitleSearch found = search(cwd, []() -> std::optional<std::filesystem::path> {
+  const TitleSearch found = searchTitleFolder(cwd, []() -> std::optional<std::filesystem::path> {
     char path[4096];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return std::nullopt;

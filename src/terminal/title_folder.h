@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,18 +18,19 @@ struct TitleSearch {
   std::optional<std::filesystem::path> folder;
 };
 
-// Looks for the title file from the folder `cwd` for the program `exe`.
-TitleSearch searchTitleFolder(const std::filesystem::path& cwd, const std::filesystem::path& exe);
-
-// The folder of the shipped title file, where `cwd` holds no HMX.TXT (not even
-// a broken link by that name) and the program `exe` ships one in the data
-// folder beside its own; nothing otherwise.
-std::optional<std::filesystem::path> titleFolderFor(const std::filesystem::path& cwd, const std::filesystem::path& exe);
+// Looks for the title file from the folder `cwd`: the shipped folder is the
+// one to run in where `cwd` holds no HMX.TXT (not even a broken link by that
+// name) and the program ships one in the data folder beside its own.
+// `program` gives the program's own path (nothing where it cannot be had),
+// and is asked only where `cwd` has no title file.
+TitleSearch searchTitleFolder(const std::filesystem::path& cwd,
+                              const std::function<std::optional<std::filesystem::path>()>& program);
 
 // Changes to the folder of the shipped title file when the current folder has
 // no title file; does nothing when there is none to go to. Returns the
 // folders looked in, as absolute paths where they can be had (none where the
-// current folder's title file is there to be read).
+// current folder's title file is there to be read), for the report of a
+// missing file (end_report).
 std::vector<std::filesystem::path> enterTitleFolder();
 
 }  // namespace hv

@@ -305,8 +305,10 @@ TEST_P(BadTitleFile, IsReportedOrShownWithoutReachingTheTerminal) {
     return;
   }
 
-  // The title shows while the intro tune plays.
+  // The title shows while the intro tune plays; the terminal is judged as
+  // the game leaves it once the title is out (the cursor is hidden right after).
   EXPECT_TRUE(session.waitUntil([&] { return rowsShown(session, rows); }, kTitleWait)) << session.screenText();
+  session.waitForQuiet(std::chrono::milliseconds(100));
   for (const auto& [row, text] : rows) {
     EXPECT_EQ(session.rowText(row).substr(0, text.size()), text) << "row " << row;
   }

@@ -2,18 +2,24 @@
 // the real binary: a sound server that stops answering or dies while the
 // intro tune plays, a crash in the game or in its sound player process,
 // every signal that would end the process, standard error closed, too few
-// file descriptors, and too little memory or too many processes for the
-// sound player.
+// file descriptors, too little memory or too many processes for the sound
+// player, and sound settings that make every player fail (they cost one
+// player, not one per tone).
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "expectations.h"
@@ -212,16 +218,14 @@ TEST_F(Crash, OfTheGameHandsBothTerminalsBack) {
   EXPECT_TRUE(playerGone()) << "the sound player outlived the game";
 }
 
-// A crash of the sound player (its audio thread or the sound library's)
-// leaves the game playing in silence with the same timing: the level screen
-// comes when the ten-second intro tune would have ended, and no other player
-// is started for the sounds that follow.
+// A crash of the sound player leaves the game playing in silence with the
+// same timing: the level screen comes when the ten-second intro tune would
+// have ended, and no other player is started for the sounds that follow.
 TEST_F(Crash, OfTheSoundPlayerLeavesTheGamePlayingInSilence) {
   PtySession& session = startPlaying();
   const auto titleShown = std::chrono::steady_clock::now();
-  const auto audioThread = playerThreadNamed(session, "hv-audio");
-  ASSERT_TRUE(audioThread);
-  syscall(SYS_tgkill, player_, audioThread->tid, SIGSEGV);
+  // The player's one thread, in its loop.
+  syscall(SYS_tgkill, player_, player_, SIGSEGV);
   EXPECT_TRUE(playerGone());
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   // The tune holds the game for 9.9375 s from its start, just after the title.
@@ -230,6 +234,94 @@ TEST_F(Crash, OfTheSoundPlayerLeavesTheGamePlayingInSilence) {
   expectQuitWithF1(session);
   expectTerminalRestored(session);
 }
+
+// What the sound players of a game cost, sampled from outside every 2 ms
+// while the game runs: how many there were, and the most memory one held.
+class PlayerWatch {
+ public:
+  explicit PlayerWatch(int game) : thread_([this, game] { watch(game); }) {}
+  ~PlayerWatch() { stop(); }
+  PlayerWatch(const PlayerWatch&) = delete;
+  PlayerWatch& operator=(const PlayerWatch&) = delete;
+
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::size_t players() const { return seen_.size(); }
+  long peakKiB() const { return peakKiB_; }
+
+ private:
+  void watch(int game) {
+    while (!stopping_) {
+      for (const int player : childProcesses(game)) {
+        seen_.insert(player);
+        std::ifstream status("/proc/" + std::to_string(player) + "/status");
+        for (std::string line; std::getline(status, line);) {
+          if (line.starts_with("VmHWM:")) peakKiB_ = std::max(peakKiB_, std::atol(line.c_str() + 6));
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  std::atomic<bool> stopping_{false};
+  std::set<int> seen_;
+  long peakKiB_ = 0;
+  std::thread thread_;
+};
+
+// A sound configuration the library chokes on (one that never ends), or no
+// sound server to reach, costs one sound player per half minute, never one
+// per tone: the player fails within its limits, far below what reading the
+// endless configuration would take, and the game plays on in silence with
+// the same timing.
+struct HostileCase {
+  const char* name;
+  std::vector<std::string> environment;
+};
+
+void PrintTo(const HostileCase& test, std::ostream* out) { *out << test.name; }
+
+class HostileSoundSetting : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileSoundSetting, CostsOnePlayerForManyTones) {
+  TempDir dir;
+  dir.writeFile("HMX.TXT", titleFile());
+  SessionOptions options{dir.path()};
+  options.environment = GetParam().environment;
+  PtySession session(options);
+  PlayerWatch watch(session.pid());
+  ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
+  const auto titleShown = std::chrono::steady_clock::now();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  EXPECT_GE(std::chrono::steady_clock::now() - titleShown, std::chrono::milliseconds(9500));
+  session.send("1\r");
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+  // Three letter turns, each with its tone.
+  for (const char letter : std::string("QZX")) {
+    session.send("A\r");
+    ASSERT_TRUE(session.waitForTextAt(18, 28, "ENTER YOUR SELECTION: ")) << session.screenText();
+    session.send(std::string(1, letter) + "\r");
+    ASSERT_TRUE(session.waitForTextAt(22, 28, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
+    session.send(" ");
+    ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+  }
+  // Before the end: a sanitizer's leak checker is a child process of its own.
+  watch.stop();
+  expectQuitWithF1(session);
+  EXPECT_EQ(watch.players(), 1u);
+  EXPECT_LT(watch.peakKiB(), 300 * 1024) << "the player's memory is not bounded";
+  expectTerminalRestored(session);
+}
+
+const HostileCase kHostileCases[] = {
+    {"EndlessConfiguration", {"ALSA_CONFIG_PATH=/dev/zero"}},
+    {"NoSoundServer", {"PULSE_SERVER=unix:/nonexistent/hiddenverse-sound-server"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, HostileSoundSetting, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Every signal whose default action ends the process ends the game with the
 // terminal restored and status 128 + n.
@@ -347,8 +439,8 @@ TEST_P(NoRoomForTheSoundPlayer, TheGamePlaysInSilenceWithTheSameTiming) {
 
 const NoRoomCase kNoRoomCases[] = {
     // The game needs about 5 MB of address space, and so does the player
-    // forked from it; the audio thread's stack alone is 8 MB.
-    {"AddressSpaceForItsThread", {{RLIMIT_STACK, 8u << 20}, {RLIMIT_AS, 10u << 20}}, {}},
+    // forked from it; the sound library's own thread takes a stack of 8 MB.
+    {"AddressSpaceForTheSoundLibrary", {{RLIMIT_STACK, 8u << 20}, {RLIMIT_AS, 10u << 20}}, {}},
     // The fork itself fails, as it does where processes or memory run out.
     {"ProcessForThePlayer", {}, {HIDDENVERSE_WITHOUT_FORK}},
 };

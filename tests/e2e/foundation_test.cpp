@@ -26,8 +26,8 @@ void expectLevelScreen(PtySession& session) {
 class EndToEnd : public ::testing::Test {
  protected:
   // Starts the program in the test's folder on a terminal of the given type and size.
-  PtySession& start(const std::string& term = "xterm-256color", int rows = 25) {
-    session_.emplace(SessionOptions{dir_.path(), term, rows, 80});
+  PtySession& start(const std::string& term = "xterm-256color", int rows = 25, int columns = 80) {
+    session_.emplace(SessionOptions{dir_.path(), term, rows, columns});
     return *session_;
   }
   void writeTitle(int lineCount) { dir_.writeFile("HMX.TXT", titleFile(lineCount)); }
@@ -213,11 +213,16 @@ TEST_F(EndToEnd, SignalDuringTheIntroTuneEndsAtOnce) {
   expectTerminalRestored(session);
 }
 
-TEST_F(EndToEnd, TooSmallTerminalShowsANoticeUntilEnlarged) {
+// Too short, or too narrow alone: the notice stays until the terminal is enlarged.
+class TooSmallTerminal : public EndToEnd, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(TooSmallTerminal, ShowsANoticeUntilEnlarged) {
   writeTitle(22);
-  PtySession& session = start("xterm-256color", 24);
+  const auto [rows, columns] = GetParam();
+  PtySession& session = start("xterm-256color", rows, columns);
   ASSERT_TRUE(session.waitForText("80x25")) << session.screenText();
-  EXPECT_NE(session.screenText().find("80x24"), std::string::npos) << session.screenText();
+  EXPECT_NE(session.screenText().find(std::to_string(columns) + "x" + std::to_string(rows)), std::string::npos)
+      << session.screenText();
   session.resize(25, 80);
   ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
   EXPECT_EQ(session.rowText(1).substr(0, titleLine(1).size()), titleLine(1));
@@ -226,6 +231,11 @@ TEST_F(EndToEnd, TooSmallTerminalShowsANoticeUntilEnlarged) {
   ASSERT_TRUE(status) << session.screenText();
   expectTerminalRestored(session);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTerminal, ::testing::Values(std::pair{24, 80}, std::pair{25, 60}),
+                         [](const auto& test) {
+                           return std::to_string(test.param.second) + "x" + std::to_string(test.param.first);
+                         });
 
 TEST_F(EndToEnd, KeysTypedWhileTheTerminalIsTooSmallAreDroppedButF1IsKept) {
   writeTitle(22);

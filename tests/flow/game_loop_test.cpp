@@ -85,12 +85,12 @@ TEST(GameLoop, AnEmptyTitleLineIsAnEmptyRowAndCountsAsALine) {
 
 TEST(GameLoop, AMissingTitleFileIsAFatalReport) {
   GameHarness h(std::nullopt);
-  const std::filesystem::path shipped = h.folder / "shipped";
-  h.console.setFoldersLookedIn({h.folder, shipped});
   h.terminal.pressAfter(std::chrono::seconds(1), Key::character('k'));
   const ProgramEnd end = h.run();
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.message, "HMX.TXT: File not found (looked in " + h.folder.string() + " and " + shipped.string() + ")");
+  EXPECT_EQ(end.message, "HMX.TXT: File not found");
+  // The platform that looked for it says where.
+  EXPECT_TRUE(end.titleFileMissing);
   EXPECT_EQ(h.row(2), "File not found in openInputFile");
   EXPECT_EQ(h.row(3), "");
   EXPECT_EQ(h.row(4), "Hit any key to return to system");
@@ -271,6 +271,9 @@ TEST(GameLoop, ASignalEndsTheGameFromInsideAWait) {
   h.terminal.raiseAfter(std::chrono::seconds(3), SIGTERM);
   const ProgramEnd end = h.run();
   EXPECT_EQ(end.status, 128 + SIGTERM);
+  // The platform that took it names it.
+  EXPECT_EQ(end.signalNumber, SIGTERM);
+  EXPECT_EQ(end.message, "");
   EXPECT_NEAR(h.seconds(), 3.0, 1e-6);
 }
 

@@ -1,16 +1,18 @@
-// The ALSA device of the audio output: libasound loaded with dlopen, its
+// The ALSA device of the sound player: libasound loaded with dlopen, its
 // functions looked up by name, and each PcmDevice call made as the one ALSA
 // call it stands for. Only the declarations of <alsa/asoundlib.h> are used
 // (for the functions' types), so nothing of ALSA is linked.
-#include "terminal/alsa_output.h"
+#include "terminal/sound/alsa_pcm.h"
 
 #ifdef HIDDENVERSE_HAVE_ALSA
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <unistd.h>
 
-#include <memory>
+#include "terminal/sound/pcm_device.h"
+#include "terminal/sound/sound_player.h"
 
 namespace hv {
 
@@ -49,8 +51,8 @@ class AlsaLibrary {
 
   // Frees ALSA's global configuration, which also closes the plugins it
   // loaded, then unloads the library, so none of it stays mapped, and hands
-  // the memory its configuration took back to the system (it lay in the
-  // audio thread's own malloc arena, which keeps freed pages otherwise).
+  // the memory its configuration took back to the system (malloc keeps
+  // freed pages otherwise).
   void unload() {
     if (handle_ == nullptr) return;
     freeGlobalConfig();
@@ -88,19 +90,12 @@ class AlsaPcm final : public PcmDevice {
   ~AlsaPcm() override { close(); }
 
   bool open(unsigned rate, unsigned bufferMicroseconds) override {
-    if (!library_.load()) return false;
-    if (library_.pcmOpen(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-      pcm_ = nullptr;
-      library_.unload();
-      return false;
-    }
-    const int set =
-        library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, bufferMicroseconds);
-    if (set < 0) {
-      close();
-      return false;
-    }
-    return true;
+    // Bounded: an open that has not returned by then ends the player by the
+    // alarm's default action, and the game counts the player as failed.
+    alarm(static_cast<unsigned>(kOpenBound.count()));
+    const bool opened = openNow(rate, bufferMicroseconds);
+    alarm(0);
+    return opened;
   }
 
   long write(const std::int16_t* samples, std::size_t frames) override {
@@ -136,18 +131,33 @@ class AlsaPcm final : public PcmDevice {
   }
 
  private:
+  // Loads the library and opens the device as open() says.
+  bool openNow(unsigned rate, unsigned bufferMicroseconds) {
+    if (!library_.load()) return false;
+    if (library_.pcmOpen(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+      pcm_ = nullptr;
+      library_.unload();
+      return false;
+    }
+    const int set =
+        library_.setParams(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1, bufferMicroseconds);
+    if (set < 0) {
+      close();
+      return false;
+    }
+    return true;
+  }
+
   AlsaLibrary library_;
   snd_pcm_t* pcm_ = nullptr;
 };
 
 }  // namespace
 
-AlsaOutput::AlsaOutput() : PcmOutput(std::make_unique<AlsaPcm>()) {}
-
 PlayerEnd playThroughAlsa(int socket) {
   const SteadyClock clock;
-  AlsaOutput output;
-  return runSoundPlayer(socket, output, clock);
+  AlsaPcm device;
+  return runSoundPlayer(socket, device, clock);
 }
 
 }  // namespace hv

@@ -1,15 +1,15 @@
 // The signals taken: every ending signal is read from the signal descriptor
 // and recorded, the first one wins, one ignored by whoever started the
 // program is taken all the same, a stop signal from outside is a request and
-// no ending, an ignored stop signal stays ignored, and threads started while
-// the ending signals are blocked still receive the crash signals. The record
+// no ending, and an ignored stop signal stays ignored. The record
 // belongs to the process and is never forgotten, so each case that records a
 // signal runs in a child process of its own, which starts with nothing recorded.
 #include "terminal/signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -100,6 +100,28 @@ TEST(Signals, AStopSignalIgnoredAtStartStaysIgnored) {
       });
 }
 
+// The descriptor is read until a read gives fewer signals than it could
+// hold, and not once more: every waiting signal is taken, and no read is
+// spent finding the descriptor empty. Here a blocking pipe stands in for it,
+// so a read too many would block, and the child would end by its watchdog.
+TEST(Signals, TakingTheWaitingSignalsReadsThemAllAndNoMore) {
+  expectInChild("nine signals", [] {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      std::_Exit(3);
+    }).detach();
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    // More than one read takes: eight of SIGUSR1, then SIGTSTP.
+    for (int i = 0; i < 9; ++i) {
+      signalfd_siginfo info{};
+      info.ssi_signo = i < 8 ? SIGUSR1 : SIGTSTP;
+      if (write(fds[1], &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return false;
+    }
+    return takeWaitingSignals(fds[0]) && pendingSignal() == SIGUSR1 && takeStopRequest();
+  });
+}
+
 TEST(Signals, OutsideAWaitASignalIsSeenWithinMilliseconds) {
   expectInChild("SIGUSR1 while computing", [] {
     raise(SIGUSR1);
@@ -110,24 +132,6 @@ TEST(Signals, OutsideAWaitASignalIsSeenWithinMilliseconds) {
     }
     return false;
   });
-}
-
-TEST(Signals, ThreadsStartedWithTheEndingSignalsBlockedStillTakeCrashSignals) {
-  sigset_t mask;
-  {
-    const EndingSignalsBlocked blocked;
-    std::thread([&] { pthread_sigmask(SIG_BLOCK, nullptr, &mask); }).join();
-  }
-  for (const int signalNumber : {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGPIPE, SIGRTMIN}) {
-    EXPECT_EQ(sigismember(&mask, signalNumber), 1) << signalNumber;
-  }
-  for (const int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-    EXPECT_EQ(sigismember(&mask, signalNumber), 0) << signalNumber;
-  }
-  // The calling thread's mask is as before.
-  sigset_t now;
-  pthread_sigmask(SIG_BLOCK, nullptr, &now);
-  EXPECT_EQ(sigismember(&now, SIGTERM), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -26,6 +27,13 @@ class TitleFolder : public testing::Test {
     fs::create_directories(root / kShippedFolder);
   }
   void ship() { std::ofstream(root / kShippedFolder / "HMX.TXT") << "TITLE\r\n"; }
+  // The folder to run in, from `cwd` for the program `program`.
+  std::optional<fs::path> folderFor(const fs::path& cwd, const fs::path& program) const {
+    return search(cwd, program).folder;
+  }
+  TitleSearch search(const fs::path& cwd, const fs::path& program) const {
+    return searchTitleFolder(cwd, [&] { return std::optional<fs::path>(program); });
+  }
 
   test::TempDir prefix_{"hv-install"};
   const fs::path root = prefix_.path();
@@ -35,43 +43,42 @@ class TitleFolder : public testing::Test {
 TEST_F(TitleFolder, AFolderWithoutATitleFileGoesToTheShippedOne) {
   ship();
   fs::create_directories(root / "elsewhere");
-  EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), root / kShippedFolder);
+  EXPECT_EQ(folderFor(root / "elsewhere", exe), root / kShippedFolder);
   // The program named by a path with ".." still finds its own installation.
-  EXPECT_EQ(titleFolderFor(root / "elsewhere", root / "share/.." / kProgramFolder / "hiddenverse"),
-            root / kShippedFolder);
+  EXPECT_EQ(folderFor(root / "elsewhere", root / "share/.." / kProgramFolder / "hiddenverse"), root / kShippedFolder);
 }
 
 TEST_F(TitleFolder, AFolderWithItsOwnTitleFileStays) {
   ship();
   std::ofstream(root / "HMX.TXT") << "MINE\r\n";
-  EXPECT_EQ(titleFolderFor(root, exe), std::nullopt);
+  EXPECT_EQ(folderFor(root, exe), std::nullopt);
   // Even a broken link by that name is the folder's own: the game reports it.
   fs::create_directories(root / "linked");
   fs::create_symlink(root / "nowhere", root / "linked/HMX.TXT");
-  EXPECT_EQ(titleFolderFor(root / "linked", exe), std::nullopt);
+  EXPECT_EQ(folderFor(root / "linked", exe), std::nullopt);
 }
 
 TEST_F(TitleFolder, NoShippedTitleFileLeavesTheFolder) {
   fs::create_directories(root / "elsewhere");
-  EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), std::nullopt);
+  EXPECT_EQ(folderFor(root / "elsewhere", exe), std::nullopt);
   // A folder by the title file's name is no title file.
   fs::create_directories(root / kShippedFolder / "HMX.TXT");
-  EXPECT_EQ(titleFolderFor(root / "elsewhere", exe), std::nullopt);
+  EXPECT_EQ(folderFor(root / "elsewhere", exe), std::nullopt);
 }
 
 TEST_F(TitleFolder, TheSearchNamesEveryFolderLookedIn) {
   fs::create_directories(root / "elsewhere");
   // Nothing anywhere: both folders were tried.
-  EXPECT_EQ(searchTitleFolder(root / "elsewhere", exe).foldersLookedIn,
+  EXPECT_EQ(search(root / "elsewhere", exe).foldersLookedIn,
             (std::vector<fs::path>{root / "elsewhere", root / kShippedFolder}));
   // A title file of its own: only that folder.
   std::ofstream(root / "HMX.TXT") << "MINE\r\n";
-  EXPECT_EQ(searchTitleFolder(root, exe).foldersLookedIn, std::vector<fs::path>{root});
+  EXPECT_EQ(search(root, exe).foldersLookedIn, std::vector<fs::path>{root});
   // Found in the shipped folder: both, and the game goes there.
   ship();
-  const TitleSearch search = searchTitleFolder(root / "elsewhere", exe);
-  EXPECT_EQ(search.foldersLookedIn.size(), 2u);
-  EXPECT_EQ(search.folder, root / kShippedFolder);
+  const TitleSearch found = search(root / "elsewhere", exe);
+  EXPECT_EQ(found.foldersLookedIn.size(), 2u);
+  EXPECT_EQ(found.folder, root / kShippedFolder);
 }
 
 }  // namespace

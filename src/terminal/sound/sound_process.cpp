@@ -1,22 +1,27 @@
-// The sound player in a child process. The game side forks it at the first
+// The game's side of the sound player. It forks the player at the first
 // element and talks to it over a SOCK_SEQPACKET socket pair, a packet of
 // messages each time the game is about to wait, sending with MSG_DONTWAIT |
-// MSG_NOSIGNAL so nothing the player does can hold the game. The player's last
-// word before it exits (idle, or could not sound) comes back on the same
-// socket, and the game reads it, without waiting, when a send finds the
-// player gone; an end of file with no last word means the player died. SIGCHLD is left at its default with
-// SA_NOCLDWAIT, so an ended player is reaped by the system at once and never lingers as a zombie while the game waits
-// at a prompt; the player's process is named by a pidfd, so the kill at the end can never reach another process.
+// MSG_NOSIGNAL so nothing the player does can hold the game. What the player
+// says (its device opened; its last word before it exits: idle, or could not
+// sound) comes back on the same socket, and the game reads it without
+// waiting, when it has a reason to: a send that finds the player gone, a
+// player about to be retired, one not yet heard to sound. An end of file
+// with no last word means the player died. SIGCHLD is left at its default
+// with SA_NOCLDWAIT, so an ended player is reaped by the system at once and
+// never lingers as a zombie while the game waits at a prompt; the player's
+// process is named by a pidfd, so the kill at the end can never reach
+// another process.
 //
 // Both sides know when the player goes idle: it exits when nothing has been
-// scheduled for idleExit after the end of the last element it was sent. The
-// game retires a player a little before that moment and forks a fresh one,
-// so an element is never sent to a player that is deciding to exit.
-#include "terminal/sound_process.h"
+// scheduled for its idle time after the end of the last element it was sent.
+// The game retires a player a little before that moment and forks a fresh
+// one, so an element is never sent to a player that is deciding to exit.
+#include "terminal/sound/sound_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -25,19 +30,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <span>
-
-#include "terminal/pcm_output.h"
+#include <cstdlib>
 
 namespace hv {
 
 namespace {
-
-// The descriptor the player finds its socket on.
-constexpr int kPlayerSocket = 3;
-
-// Where the element ends.
-Time endOf(const SoundElement& element, Time start) { return start + element.units * kMusicUnit; }
 
 // Leaves SIGCHLD at its default action, with ended children reaped by the
 // system, unless somebody else handles it (the ended player is then reaped
@@ -70,6 +67,41 @@ void killByPidFd(int pidFd) {
 #endif
 }
 
+// The player's bounds, well above what a real device needs (a whole tune
+// takes about 60 ms of processor time and a few MiB): the address space it
+// may add to what it was forked with, and its processor time.
+constexpr rlim_t kPlayerAddressSpace = rlim_t{256} << 20;
+constexpr rlim_t kPlayerSeconds = 10;
+
+// Lowers a resource limit to at most `most` (never raises it, even where the
+// process could).
+void lowerLimit(int resource, rlim_t most) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0) return;
+  limit.rlim_cur = std::min(limit.rlim_cur, most);
+  limit.rlim_max = std::min(limit.rlim_max, most);
+  setrlimit(resource, &limit);
+}
+
+// The address space the process has mapped, in bytes; 0 where it cannot be read.
+rlim_t mappedBytes() {
+  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[64] = {};
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  return static_cast<rlim_t>(std::strtoull(text, nullptr, 10)) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Bounds what the player may take: a sound configuration that makes the
+// library read without end, or allocate without end, fails the player
+// instead of the machine.
+void limitPlayer() {
+  if (const rlim_t mapped = mappedBytes(); mapped > 0) lowerLimit(RLIMIT_AS, mapped + kPlayerAddressSpace);
+  lowerLimit(RLIMIT_CPU, kPlayerSeconds);
+}
+
 // In the child, before anything else: the default action for every signal
 // and none blocked, death with the game, /dev/null for the standard
 // descriptors (the sound library must never write on the game's terminal,
@@ -99,12 +131,13 @@ void becomePlayer(int socket) {
     const long limit = std::min(sysconf(_SC_OPEN_MAX), 65536L);
     for (int fd = kPlayerSocket + 1; fd < limit; ++fd) close(fd);
   }
+  limitPlayer();
 }
 
 }  // namespace
 
-SoundProcess::SoundProcess(const Clock& clock, Player player, Duration idleExit)
-    : clock_(clock), player_(std::move(player)), idleExit_(idleExit) {}
+SoundProcess::SoundProcess(const Clock& clock, Player player, SoundProcessTiming timing)
+    : clock_(clock), player_(std::move(player)), timing_(timing) {}
 
 SoundProcess::~SoundProcess() { endPlayer(); }
 
@@ -143,19 +176,40 @@ bool SoundProcess::startPlayer(Time now) {
   socket_ = fds[0];
   pid_ = pid;
   pidFd_ = openPidFd(pid);
+  startedAt_ = now;
+  opened_ = false;
   // What was taken for the player it replaces still sounds until its end.
   lastEnd_ = std::max(lastEnd_, now);
   ++started_;
   return true;
 }
 
-void SoundProcess::noticePlayerEnd() {
-  if (socket_ < 0) return;
-  SoundMessage last;
-  const ssize_t got = recv(socket_, &last, sizeof last, MSG_DONTWAIT);
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;  // still playing
-  // Its last word, or none: it died (a crash, a kill) and its sound with it.
-  if (got != static_cast<ssize_t>(sizeof last) || last.kind != SoundMessage::EndedIdle) silent_ = true;
+bool SoundProcess::hearPlayer() {
+  for (;;) {
+    SoundMessage word;
+    const ssize_t got = recv(socket_, &word, sizeof word, MSG_DONTWAIT);
+    // A player that ended with messages of the game unread leaves a reset
+    // to be reported first; what it said before is still there to read.
+    if (got < 0 && (errno == EINTR || errno == ECONNRESET)) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // still playing
+    if (got == static_cast<ssize_t>(sizeof word) && word.kind == SoundMessage::Opened) {
+      opened_ = true;
+      continue;
+    }
+    // Its last word, or none: it died (a crash, a kill, a limit), and its sound with it.
+    playerEnded(got == static_cast<ssize_t>(sizeof word) ? word.kind : 0);
+    return false;
+  }
+}
+
+void SoundProcess::playerEnded(std::uint32_t lastWord) {
+  if (lastWord == SoundMessage::Failed || (lastWord != SoundMessage::EndedIdle && !opened_)) {
+    // It could not sound: perhaps a player can, a while later.
+    pausedUntil_ = clock_.now() + timing_.failedPause;
+  } else if (lastWord != SoundMessage::EndedIdle) {
+    // It died sounding.
+    silent_ = true;
+  }
   endPlayer();
 }
 
@@ -163,6 +217,7 @@ void SoundProcess::endPlayer() {
   if (socket_ < 0) return;
   close(socket_);
   socket_ = -1;
+  opened_ = false;
   if (pidFd_ >= 0) {
     killByPidFd(pidFd_);
     close(pidFd_);
@@ -183,11 +238,21 @@ bool SoundProcess::send(const SoundMessage* messages, std::size_t count) {
   }
 }
 
+void SoundProcess::endIfNotSounding(Time now) {
+  // A player that would sound has opened its device long before this.
+  if (socket_ >= 0 && !opened_ && now >= startedAt_ + timing_.openBound && hearPlayer() && !opened_) {
+    playerEnded(SoundMessage::Failed);
+  }
+}
+
 void SoundProcess::schedule(const SoundElement& element, Time start) {
   if (silent_) return;
+  const Time now = clock_.now();
+  if (batch_.empty()) endIfNotSounding(now);
   // A player about to go idle is retired: it might exit before reading.
-  if (socket_ >= 0 && batch_.empty() && clock_.now() >= lastEnd_ + idleExit_ - idleExit_ / 6) endPlayer();
-  if (socket_ < 0 && !startPlayer(clock_.now())) return;
+  const Duration idleExit = timing_.idleExit;
+  if (socket_ >= 0 && batch_.empty() && now >= lastEnd_ + idleExit - idleExit / 6 && hearPlayer()) endPlayer();
+  if (silent_ || !mayPlay(now) || (socket_ < 0 && !startPlayer(now))) return;
   SoundMessage message;
   message.kind = SoundMessage::Schedule;
   message.frequencyHz = element.frequencyHz;
@@ -200,11 +265,13 @@ void SoundProcess::schedule(const SoundElement& element, Time start) {
 
 void SoundProcess::deliver() {
   if (batch_.empty()) return;
+  const Time now = clock_.now();
+  endIfNotSounding(now);
   // Twice at most: a player that went idle early (it lost messages) is replaced once.
-  for (int attempt = 0; attempt < 2 && !silent_; ++attempt) {
-    if (socket_ < 0 && !startPlayer(clock_.now())) break;
+  for (int attempt = 0; attempt < 2 && !silent_ && mayPlay(now); ++attempt) {
+    if (socket_ < 0 && !startPlayer(now)) break;
     if (send(batch_.data(), batch_.size())) break;
-    noticePlayerEnd();
+    hearPlayer();
   }
   batch_.clear();
 }
@@ -214,39 +281,7 @@ void SoundProcess::cutOff() {
   if (socket_ < 0) return;
   SoundMessage message;
   message.kind = SoundMessage::CutOff;
-  if (!send(&message, 1)) noticePlayerEnd();
-}
-
-PlayerEnd runSoundPlayer(int socket, PcmOutput& output, const Clock& clock, Duration idleExit) {
-  Time deadline = clock.now() + idleExit;
-  SoundMessage packet[kMessagesPerPacket];
-  for (;;) {
-    const ssize_t got = recv(socket, packet, sizeof packet, MSG_DONTWAIT);
-    if (got == 0) return PlayerEnd::GameGone;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return PlayerEnd::GameGone;
-      if (output.silent()) return PlayerEnd::Failed;
-      const Time now = clock.now();
-      if (now >= deadline) return output.stop() ? PlayerEnd::Idle : PlayerEnd::Failed;
-      // Until the next message or the idle deadline, rounded up to whole milliseconds.
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-      pollfd fd{socket, POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 1 << 30)));
-      continue;
-    }
-    for (const SoundMessage& message : std::span(packet, static_cast<std::size_t>(got) / sizeof *packet)) {
-      if (message.kind == SoundMessage::Schedule) {
-        const SoundElement element{message.frequencyHz, message.units};
-        const Time start{Duration{message.startNs}};
-        output.schedule(element, start);
-        deadline = std::max(deadline, endOf(element, start) + idleExit);
-      } else if (message.kind == SoundMessage::CutOff) {
-        output.cutOff();
-      }
-    }
-    if (output.silent()) return PlayerEnd::Failed;
-  }
+  if (!send(&message, 1)) hearPlayer();
 }
 
 }  // namespace hv

@@ -224,6 +224,11 @@ TEST_P(ThroughNcurses, KeypadF1AndUnknownSequencesDecodeOnEveryTerminalType) {
   EXPECT_EQ(session.type("\033OM"), std::vector<TerminalInput>{kEnter});
   EXPECT_EQ(session.type("\033[11~\033[1;2P"), (std::vector<TerminalInput>{kF1, kF1}));
   EXPECT_EQ(session.type("a\033[99~b"), (std::vector<TerminalInput>{ch('a'), kUnknown, ch('b')}));
+  // Home and End as the common terminals send them, whatever the entry names.
+  const TerminalInput home = key(KeyCode::Home);
+  const TerminalInput end = key(KeyCode::End);
+  EXPECT_EQ(session.type("\033OH\033[H\033[1~\033[7~"), (std::vector<TerminalInput>{home, home, home, home}));
+  EXPECT_EQ(session.type("\033OF\033[F\033[4~\033[8~"), (std::vector<TerminalInput>{end, end, end, end}));
   // The xterm sequences of Ctrl-Left, Ctrl-Right and Ctrl-End, bound where the entry lacks them.
   EXPECT_EQ(session.type("\033[1;5D\033[1;5C\033[1;5F"),
             (std::vector<TerminalInput>{key(KeyCode::CtrlLeft), key(KeyCode::CtrlRight), key(KeyCode::CtrlEnd)}));

@@ -1,6 +1,7 @@
-// The calls the audio thread makes on a sound device, behind an interface of
-// ours: ALSA in the program (alsa_output), a stand-in in the tests that
-// records every call. Every call is made on the audio thread.
+// The calls the sound player makes on a sound device, behind an interface
+// of ours: ALSA in the program (alsa_pcm), a stand-in in the tests that
+// records every call. None of them blocks: the player's one loop waits for
+// room in poll(), on the descriptors the device names, beside its socket.
 #pragma once
 
 #include <poll.h>
