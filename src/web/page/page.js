@@ -8,7 +8,7 @@ import createHiddenVerse from './hiddenverse.js';
 import { gameKey, keepsBrowserDefault } from './keys.js';
 import { Painter } from './painter.js';
 import { Platform } from './platform.js';
-import { ClockMapping, ToneScheduler } from './tones.js';
+import { openAudio } from './audio.js';
 
 const screen = document.getElementById('screen');
 const overlay = document.getElementById('overlay');
@@ -40,34 +40,10 @@ async function compileProgram() {
   }
 }
 
-// --- audio: one context and one clock mapping for the page ---
+// --- audio: one context for the page, opened in the player's first gesture ---
 
-let audio = null; // { context, mute, scheduler }
+let audio = null; // { context, mute, scheduler, clock } (audio.js)
 let muted = false;
-
-// Starts the audio in the player's gesture and takes the clock mapping
-// once it runs; the page stays silent where there is no audio.
-async function startAudio() {
-  let context;
-  try {
-    context = new AudioContext({ latencyHint: 'interactive' });
-  } catch {
-    return;
-  }
-  // A context that has not started within half a second (no device) is
-  // taken as it is: the game never waits longer for its audio.
-  let timer = 0;
-  await Promise.race([
-    context.resume(),
-    new Promise((resolve) => {
-      timer = setTimeout(resolve, 500);
-    }),
-  ]);
-  clearTimeout(timer);
-  const mute = new GainNode(context, { gain: muted ? 0 : 1 });
-  mute.connect(context.destination);
-  audio = { context, mute, scheduler: new ToneScheduler(context, mute, ClockMapping.takeOnce(context)) };
-}
 
 function setMuted(value) {
   muted = value;
@@ -90,18 +66,20 @@ async function start() {
   startedAt = performance.now();
   overlay.hidden = true;
   screen.focus();
-  await runInstance(startAudio());
+  // The program does not wait for the audio: its tones wait for the audio clock.
+  audio = openAudio({ muted });
+  await runInstance();
 }
 
-// Starts a fresh instance of the program on a blank screen, once `before`
-// (the audio's start) is done. Keys typed in between wait for it.
-async function runInstance(before = null) {
+// Starts a fresh instance of the program on a blank screen. Keys typed
+// before it runs wait for it.
+async function runInstance() {
   ended = null;
   statusLine.textContent = '';
   againButton.hidden = true;
   painter.reset();
   platform = new Platform({ painter, tones: () => audio?.scheduler ?? null, onEnd: showEnd });
-  const [program, title] = await Promise.all([compiledProgram, titleFile, before]);
+  const [program, title] = await Promise.all([compiledProgram, titleFile]);
   await createHiddenVerse({
     platform,
     // Without its title file the program shows its own report, as in a terminal.
@@ -177,6 +155,8 @@ window.hiddenverse = Object.freeze({
   tones: () => structuredClone(audio?.scheduler.tones ?? []),
   toneBells: () => structuredClone(audio?.scheduler.bells ?? []),
   liveTones: () => audio?.scheduler.liveCount() ?? 0,
+  // Each mapping of the page's clock onto the audio clock, and why it was taken.
+  clockMappings: () => structuredClone(audio?.clock.mappings ?? []),
   audioState: () =>
     audio
       ? { state: audio.context.state, sampleRate: audio.context.sampleRate, muted, gain: audio.mute.gain.value }
