@@ -11,11 +11,18 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { GamePage, kTuneWait, launchBrowser } from './support/browser.mjs';
-import { candidates } from './support/catalogue.mjs';
+import { instrumentPage, latenessMs } from './support/instrument.mjs';
+import {
+  hitLetters,
+  kActionPrompt,
+  kLevelPrompt,
+  letterTurn,
+  losePuzzle,
+  tonesAfter,
+  twoLines,
+} from './support/play.mjs';
 import { samplesFromBase64, toneSegments } from './support/segments.mjs';
 
-const kLevelPrompt = 'SELECT LEVEL (1, 2 OR 3): ';
-const kActionPrompt = 'SELECT ACTION: ';
 const kWithinMs = 20;
 // How late the page's timers fire while the joins are tried, as they do on a busy machine.
 const kTimerLatenessMs = 4;
@@ -27,37 +34,6 @@ before(async () => {
 after(async () => {
   await session?.close();
 });
-
-// Run in the page before its own scripts: keeps the page's audio context
-// where the test can stop it from outside, as a browser does; notes how
-// the page was shown; and lets the test make every page timer fire late.
-function instrumentPage() {
-  window.testAudioContexts = [];
-  const PageAudioContext = window.AudioContext;
-  window.AudioContext = class extends PageAudioContext {
-    constructor(...args) {
-      super(...args);
-      window.testAudioContexts.push(this);
-    }
-  };
-  window.testShows = [];
-  window.addEventListener('pageshow', (event) => window.testShows.push(event.persisted));
-  window.testTimerLatenessMs = 0;
-  const pageSetTimeout = window.setTimeout;
-  window.setTimeout = (callback, ms = 0, ...args) => pageSetTimeout(callback, ms + window.testTimerLatenessMs, ...args);
-}
-
-// How late each tone of `tones` starts on the audio clock, in ms, against
-// the audio clock's time at the tone's game time. That time is read here,
-// apart from the page's own mapping: the audio clock's present time lags by
-// up to a callback buffer, so the freshest of many readings is taken.
-function latenessMs(tones) {
-  const context = window.testAudioContexts[0];
-  let offset = -Infinity;
-  const until = performance.now() + 60;
-  while (performance.now() < until) offset = Math.max(offset, context.currentTime - performance.now() / 1000);
-  return tones.map((tone) => (tone.start - (tone.startNs / 1e9 + offset)) * 1000);
-}
 
 function assertOnTime(lateness, what) {
   assert.ok(lateness.length > 0, `no tone ${what}`);
@@ -85,36 +61,6 @@ async function show(page) {
   await other.close();
   // A hidden page draws no frames: this wait polls by time.
   await page.waitForFunction(() => !document.hidden, { polling: 50 });
-}
-
-// The tones scheduled after the first `count`, once each is placed on the audio clock or dropped.
-async function tonesAfter(game, count, expected) {
-  await game.waitFor(
-    (n, m) => {
-      const tones = window.hiddenverse.tones().slice(n);
-      return tones.length >= m && tones.every((tone) => tone.stop !== null || tone.dropped);
-    },
-    `${expected} tones placed`,
-    undefined,
-    count,
-    expected,
-  );
-  return (await game.hook('tones')).slice(count);
-}
-
-// A letter turn from the action prompt back to it; the lateness of its tones.
-async function letterTurn(game, letter) {
-  const count = (await game.hook('tones')).length;
-  await game.type('a\r');
-  await game.waitForTextAt(18, 28, 'ENTER YOUR SELECTION: ');
-  await game.type(`${letter}\r`);
-  const hit = (await game.waitForEither(['CORRECT!', 'OOPS'])) === 0;
-  await tonesAfter(game, count, hit ? 3 : 1);
-  const lateness = await game.page.evaluate(latenessMs, (await game.hook('tones')).slice(count));
-  await game.waitForTextAt(22, 28, 'PRESS SPACE BAR TO CONTINUE');
-  await game.type(' ');
-  await game.waitForTextAt(20, 28, kActionPrompt);
-  return { lateness, tones: (await game.hook('tones')).slice(count) };
 }
 
 // Renders `tones` as the page placed them through the page's own scheduler
@@ -187,15 +133,8 @@ test('after every stop of the audio clock the next tones start on time', async (
   await game.waitForTextAt(14, 26, kLevelPrompt, kTuneWait);
   await game.type('1\r');
   await game.waitForTextAt(20, 28, kActionPrompt);
-  const verses = candidates(await game.screenText());
-  const text = verses.map((verse) => `${verse.line1} ${verse.line2}`.toLowerCase());
-  // Letters that every verse the board may hide holds, so that each turn is
-  // a hit: consonants, which cost no demerit, or else vowels. A letter may be
-  // chosen again.
-  const held = (pool) => [...pool].filter((c) => text.every((line) => line.includes(c)));
-  const hits = held('tnshrdlcmwgyfpbvk').length > 0 ? held('tnshrdlcmwgyfpbvk') : held('eaoiu');
-  let turns = 0;
-  const nextLetter = () => hits[turns++ % hits.length];
+  const screen = await game.screenText();
+  const nextLetter = hitLetters(screen);
 
   await t.test('with nothing stopped', async () => {
     assertOnTime((await letterTurn(game, nextLetter())).lateness, 'at first');
@@ -263,26 +202,7 @@ test('after every stop of the audio clock the next tones start on time', async (
   });
 
   await t.test("with every page timer late, a loss's two tones meet on the audio clock", async () => {
-    const wrong = verses[0].line2 !== '';
-    let count;
-    for (;;) {
-      count = (await game.hook('tones')).length;
-      await game.type('b\r');
-      if (wrong) {
-        await game.waitForTextAt(18, 4, 'LINE 1: ');
-        await game.type('not the verse\r');
-        await game.waitForTextAt(19, 4, 'LINE 2: ');
-        await game.type('nor this\r');
-      } else {
-        await game.waitForTextAt(18, 1, 'ENTER GUESS: ');
-        await game.type('not the verse\r');
-      }
-      if ((await game.waitForEither(['THAT WAS YOUR LAST CHANCE', 'PRESS SPACE BAR TO CONTINUE'])) === 0) break;
-      await game.waitForTextAt(22, 36, 'PRESS SPACE BAR TO CONTINUE');
-      await game.type(' ');
-      await game.waitForTextAt(20, 28, kActionPrompt);
-    }
-    const tones = (await tonesAfter(game, count, 3)).slice(1);
+    const tones = await losePuzzle(game, twoLines(screen) ? 2 : 1);
     assert.deepEqual(
       tones.map((tone) => tone.hz),
       [75, 39],

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { GamePage, kTuneWait, launchBrowser } from './support/browser.mjs';
+import { instrumentPage, ratioChanged } from './support/instrument.mjs';
 
 const kLevelPrompt = 'SELECT LEVEL (1, 2 OR 3): ';
 // Code page 437's light, medium and dark shade and full block, with the share of each cell they light.
@@ -37,33 +38,6 @@ after(async () => {
   await session?.close();
 });
 
-// Run in the page before its own scripts. Lets the test hold the page's
-// timers, so that the program stays on its title as long as the test looks
-// at it; and keeps the media queries through which the page watches the
-// pixel ratio: headless Chromium changes the ratio without telling them, as
-// a real browser does, so the test tells them.
-function instrumentPage() {
-  const held = [];
-  window.testHoldTimers = false;
-  const pageSetTimeout = window.setTimeout;
-  window.setTimeout = (callback, ms = 0, ...args) =>
-    pageSetTimeout(function fire() {
-      if (window.testHoldTimers) held.push(fire);
-      else callback(...args);
-    }, ms);
-  window.testReleaseTimers = () => {
-    window.testHoldTimers = false;
-    for (const fire of held.splice(0)) fire();
-  };
-  window.testRatioQueries = [];
-  const pageMatchMedia = window.matchMedia.bind(window);
-  window.matchMedia = (query) => {
-    const list = pageMatchMedia(query);
-    if (query.includes('resolution')) window.testRatioQueries.push(list);
-    return list;
-  };
-}
-
 // Opens the page with `title` served as its title file.
 async function openWithTitle(name, title) {
   const page = await session.browser.newPage();
@@ -81,9 +55,7 @@ async function openWithTitle(name, title) {
 // Sets the window and waits for the grid fitted to it.
 async function resize(game, width, height, deviceScaleFactor) {
   await game.page.setViewport({ width, height, deviceScaleFactor });
-  await game.page.evaluate(() => {
-    for (const list of window.testRatioQueries.splice(0)) list.dispatchEvent(new Event('change'));
-  });
+  await game.page.evaluate(ratioChanged);
   await game.waitFor(
     (w, r) => window.innerWidth === w && window.hiddenverse.geometry().ratio === r,
     `the grid fitted to ${width}x${height} at ratio ${deviceScaleFactor}`,

@@ -133,6 +133,24 @@ test('the mute switch silences the page and the game goes on', async () => {
   assert.equal((await game.hook('state')).running, true);
 });
 
+test("the hook's records keep the last few hundred of each kind", async () => {
+  // At the level prompt, 800 keys: 255 are taken, the other 545 refused with the bell.
+  await game.waitForTextAt(14, 26, 'SELECT LEVEL (1, 2 OR 3): ', kTuneWait);
+  await game.page.keyboard.type('7'.repeat(800));
+  await game.waitFor(() => {
+    const wait = window.hiddenverse.waits().at(-1);
+    return wait.deadlineNs === null && wait.wokeAt === null;
+  }, 'every key taken');
+  for (const name of ['paints', 'waits', 'bells', 'toneBells']) {
+    const length = (await game.hook(name)).length;
+    assert.ok(length <= 500, `${length} ${name}`);
+    if (name !== 'paints') assert.equal(length, 500, name);
+  }
+  // The newest are kept.
+  assert.deepEqual((await game.hook('paints')).at(-1).rows, await game.screenText());
+  await game.press('Escape');
+});
+
 test('the end of the program cuts off the tune at once', async () => {
   // F1 during the tune ends the game when the tune lets the game go on; the
   // tune's last notes would still sound then. A page of its own, so that F1

@@ -49,6 +49,9 @@ export class Painter {
     this.glyphs = new Uint32Array(256).fill(0x20);
     this.cells = new Uint8Array(kCells).fill(0x20); // what is painted
     this.cursorState = { row: 1, column: 1, visible: false, insert: false };
+    // Each row's text as shown, made again only when the row changes, so
+    // that records of many paints share the rows they have in common.
+    this.rowTexts = new Array(kRows).fill(null);
     this.cellWidth = 0;
     this.cellHeight = 0;
     this.ratio = 1; // of the pixels drawn
@@ -60,12 +63,14 @@ export class Painter {
   // Takes the glyph table: the code point shown for each byte.
   setGlyphs(table) {
     this.glyphs = Uint32Array.from(table);
+    this.rowTexts.fill(null);
     this.drawAll();
   }
 
   // A blank screen with the cursor hidden, for a fresh program instance.
   reset() {
     this.cells.fill(0x20);
+    this.rowTexts.fill(null);
     this.cursorState = { row: 1, column: 1, visible: false, insert: false };
     this.drawAll();
     this.placeCursor(true);
@@ -78,6 +83,7 @@ export class Painter {
     for (let i = 0; i < kCells; i++) {
       if (cells[i] !== this.cells[i]) {
         this.cells[i] = cells[i];
+        this.rowTexts[Math.floor(i / kColumns)] = null;
         this.drawCell(i);
         drawn++;
       }
@@ -223,15 +229,13 @@ export class Painter {
 
   // The 25 rows as shown: each a string of the 80 glyphs painted.
   screenText() {
-    const rows = [];
     for (let row = 0; row < kRows; row++) {
-      let text = '';
-      for (let column = 0; column < kColumns; column++) {
-        text += String.fromCodePoint(this.glyphs[this.cells[row * kColumns + column]]);
-      }
-      rows.push(text);
+      if (this.rowTexts[row] !== null) continue;
+      const cells = this.cells.subarray(row * kColumns, (row + 1) * kColumns);
+      // One flat string, not one joined glyph by glyph.
+      this.rowTexts[row] = String.fromCodePoint(...Array.from(cells, (cell) => this.glyphs[cell]));
     }
-    return rows;
+    return [...this.rowTexts];
   }
 
   // Where the cursor is, 1-based, and how it shows.
