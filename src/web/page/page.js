@@ -7,6 +7,7 @@
 import createHiddenVerse from './hiddenverse.js';
 import { gameKey, keepsBrowserDefault } from './keys.js';
 import { Painter } from './painter.js';
+import { keepForOffline } from './offline.js';
 import { Platform } from './platform.js';
 import { openAudio } from './audio.js';
 
@@ -136,6 +137,7 @@ screen.addEventListener('pointerdown', () => {
 });
 
 screen.focus();
+keepForOffline();
 
 // --- the read-only hook ---
 

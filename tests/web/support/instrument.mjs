@@ -54,9 +54,11 @@ export function ratioChanged() {
 // How late each tone of `tones` starts on the audio clock, in ms, against
 // the audio clock's time at the tone's game time. That time is read here,
 // apart from the page's own mapping: the audio clock's present time lags by
-// up to a callback buffer, so the freshest of many readings is taken.
+// up to a callback buffer, so the freshest of many readings is taken. None
+// in a page that was not instrumented.
 export function latenessMs(tones) {
-  const context = window.testAudioContexts[0];
+  const context = window.testAudioContexts?.[0];
+  if (!context) return [];
   let offset = -Infinity;
   const until = performance.now() + 60;
   while (performance.now() < until) offset = Math.max(offset, context.currentTime - performance.now() / 1000);
