@@ -1,7 +1,8 @@
 // Writes the page's service worker for one build: the template
 // (page/service_worker.js) with its build line filled in, the version a
 // hash of the files it keeps, so that any change to any of them makes a new
-// service worker and a new cache.
+// service worker and a new cache; without its comments, as the page's
+// other scripts.
 //
 //   node src/web/make_service_worker.mjs TEMPLATE FOLDER FILE...
 //
@@ -10,6 +11,8 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+
+import { stripComments } from './strip_comments.mjs';
 
 const [template, folder, ...files] = process.argv.slice(2);
 if (!template || !folder || files.length === 0) {
@@ -28,7 +31,5 @@ if (!line.test(source)) {
   console.error(`${template}: no build line to fill in`);
   process.exit(1);
 }
-fs.writeFileSync(
-  path.join(folder, 'service_worker.js'),
-  source.replace(line, `const build = ${JSON.stringify(build)};`),
-);
+const worker = source.replace(line, `const build = ${JSON.stringify(build)};`);
+fs.writeFileSync(path.join(folder, 'service_worker.js'), stripComments(worker, { module: false }));
