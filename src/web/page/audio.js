@@ -1,8 +1,8 @@
 // The page's audio: one context for the page's life, its mute switch, the
 // tone scheduler and the clock that maps the game's times onto the
-// context's. It is opened in the player's first gesture and never waited
-// for: the program starts at once, and the clock takes its mapping when the
-// context runs.
+// context's. It is opened as the page loads and resumed by the player's
+// first gesture (audio_clock.js), and never waited for: the program starts
+// at once, and the clock takes its mapping when the context runs.
 import { AudioClock } from './audio_clock.js';
 import { ToneScheduler } from './tones.js';
 

@@ -80,6 +80,8 @@ export class AudioClock {
       window.addEventListener(type, () => this.wake(), { capture: true, passive: true });
     }
     this.stateChanged();
+    // A context that runs before any tone (a browser that lets audio start unasked) rests too.
+    this.keepUntil(performance.now() * 1e6);
   }
 
   // Resumes a context that rests (or was stopped from outside), without waiting for it.

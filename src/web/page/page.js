@@ -41,10 +41,12 @@ async function compileProgram() {
   }
 }
 
-// --- audio: one context for the page, opened in the player's first gesture ---
+// --- audio: one context for the page ---
 
-let audio = null; // { context, mute, scheduler, clock } (audio.js)
+// Opened while the page loads, as making a context can take the main thread
+// for tens of milliseconds; it runs from the player's first gesture on.
 let muted = false;
+const audio = openAudio({ muted }); // { context, mute, scheduler, clock } (audio.js), or null
 
 function setMuted(value) {
   muted = value;
@@ -67,8 +69,6 @@ async function start() {
   startedAt = performance.now();
   overlay.hidden = true;
   screen.focus();
-  // The program does not wait for the audio: its tones wait for the audio clock.
-  audio = openAudio({ muted });
   await runInstance();
 }
 
