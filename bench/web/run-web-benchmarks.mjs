@@ -290,8 +290,11 @@ async function heapMb(game) {
 }
 
 // Puzzles one after another, each a hit and then lost at EXPERT: the heap
-// after the first and the last, and the largest gap, in samples, between
-// tones the game joins (a hit's three, a loss's two).
+// after the first, the tenth and the last, and the largest gap, in samples,
+// between tones the game joins (a hit's three, a loss's two). The heap
+// grows over the first few puzzles as the page's records fill (they keep
+// the last 200 of each kind) and the engine compiles the code it runs
+// often; from then on it is flat.
 async function puzzlesInARow(session, count) {
   const game = await freshPage(session, 'bench-puzzles');
   await game.start();
@@ -314,13 +317,13 @@ async function puzzlesInARow(session, count) {
     await game.waitForTextAt(23, 13, 'PRESS SPACE BAR TO CONTINUE');
     await game.type(' ');
     await game.waitForTextAt(22, 23, kPlayAgain);
-    if (puzzle === 1 || puzzle === count) heap.push(await heapMb(game));
+    if (puzzle === 1 || puzzle === Math.min(10, count) || puzzle === count) heap.push(await heapMb(game));
     await game.type('yes\r');
     process.stderr.write(`\rpuzzle ${puzzle} of ${count}`);
   }
   process.stderr.write('\n');
   await game.close();
-  return { heapFirstMb: heap[0], heapLastMb: heap.at(-1), gapSamples: gap };
+  return { heapFirstMb: heap[0], heapTenthMb: heap[1] ?? heap[0], heapLastMb: heap.at(-1), gapSamples: gap };
 }
 
 function median(values) {
@@ -411,13 +414,23 @@ line(
   '<= 1',
   once.gapSamples <= 1,
 );
+const growth = (from) => {
+  const percent = (100 * (once.heapLastMb - from)) / from;
+  return { percent, text: `${percent >= 0 ? '+' : ''}${percent.toFixed(1)} %` };
+};
 line(`heap after the first puzzle (MB)`, format(once.heapFirstMb), '', null);
-const growth = (100 * (once.heapLastMb - once.heapFirstMb)) / once.heapFirstMb;
+line(`heap after the tenth puzzle (MB)`, format(once.heapTenthMb), '', null);
 line(
-  `heap after ${options.puzzles} puzzles (MB; growth %)`,
-  `${format(once.heapLastMb)} (${growth >= 0 ? '+' : ''}${growth.toFixed(1)} %)`,
+  `heap after ${options.puzzles} puzzles (MB; against the first)`,
+  `${format(once.heapLastMb)} (${growth(once.heapFirstMb).text})`,
   'within 10 %',
-  Math.abs(growth) <= 10,
+  Math.abs(growth(once.heapFirstMb).percent) <= 10,
+);
+line(
+  `  against the tenth`,
+  growth(once.heapTenthMb).text,
+  'within 10 %',
+  Math.abs(growth(once.heapTenthMb).percent) <= 10,
 );
 line('transfer size, gzip (KB)', (gzipTotal / 1024).toFixed(1), '<= 100', gzipTotal <= 100 * 1024);
 line('  of which the service worker (KB)', serviceWorker ? (serviceWorker / 1024).toFixed(1) : 'none', '', null);

@@ -114,7 +114,7 @@ test('after every stop of the audio clock the next tones start on time', async (
   await game.start();
 
   await t.test('the page frozen during the intro tune: what passed is dropped, the rest is on time', async () => {
-    const tones = await tonesAfter(game, 0, 20);
+    const tones = await tonesAfter(game, -1, 20);
     // Into the third note, then frozen for 4 s.
     await game.waitFor((at) => performance.now() >= at, 'the third note', undefined, tones[2].startNs / 1e6 + 100);
     const frozenAt = await page.evaluate(() => performance.now());

@@ -133,8 +133,9 @@ test('the mute switch silences the page and the game goes on', async () => {
   assert.equal((await game.hook('state')).running, true);
 });
 
-test("the hook's records keep the last few hundred of each kind", async () => {
-  // At the level prompt, 800 keys: 255 are taken, the other 545 refused with the bell.
+test("the hook's records keep the last 200 of each kind", async () => {
+  // At the level prompt, 800 keys: 255 are taken, the other 545 refused with the bell,
+  // more than a record keeps.
   await game.waitForTextAt(14, 26, 'SELECT LEVEL (1, 2 OR 3): ', kTuneWait);
   await game.page.keyboard.type('7'.repeat(800));
   await game.waitFor(() => {
@@ -143,8 +144,8 @@ test("the hook's records keep the last few hundred of each kind", async () => {
   }, 'every key taken');
   for (const name of ['paints', 'waits', 'bells', 'toneBells']) {
     const length = (await game.hook(name)).length;
-    assert.ok(length <= 500, `${length} ${name}`);
-    if (name !== 'paints') assert.equal(length, 500, name);
+    assert.ok(length <= 200, `${length} ${name}`);
+    if (name !== 'paints') assert.equal(length, 200, name);
   }
   // The newest are kept.
   assert.deepEqual((await game.hook('paints')).at(-1).rows, await game.screenText());

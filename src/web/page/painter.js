@@ -52,6 +52,7 @@ export class Painter {
     // Each row's text as shown, made again only when the row changes, so
     // that records of many paints share the rows they have in common.
     this.rowTexts = new Array(kRows).fill(null);
+    this.screenRows = null; // the rows last handed out, while none has changed
     this.cellWidth = 0;
     this.cellHeight = 0;
     this.ratio = 1; // of the pixels drawn
@@ -229,13 +230,16 @@ export class Painter {
 
   // The 25 rows as shown: each a string of the 80 glyphs painted.
   screenText() {
+    // Unchanged since the last call: the same rows, which records may share.
+    if (this.screenRows && !this.rowTexts.includes(null)) return this.screenRows;
     for (let row = 0; row < kRows; row++) {
       if (this.rowTexts[row] !== null) continue;
       const cells = this.cells.subarray(row * kColumns, (row + 1) * kColumns);
       // One flat string, not one joined glyph by glyph.
       this.rowTexts[row] = String.fromCodePoint(...Array.from(cells, (cell) => this.glyphs[cell]));
     }
-    return [...this.rowTexts];
+    this.screenRows = Object.freeze([...this.rowTexts]);
+    return this.screenRows;
   }
 
   // Where the cursor is, 1-based, and how it shows.

@@ -7,19 +7,27 @@ import { latenessMs } from './instrument.mjs';
 export const kLevelPrompt = 'SELECT LEVEL (1, 2 OR 3): ';
 export const kActionPrompt = 'SELECT ACTION: ';
 
-// The tones scheduled after the first `count`, once each is placed on the audio clock or dropped.
-export async function tonesAfter(game, count, expected) {
+// Where the tones the game has scheduled end so far: the start of the last,
+// in ns (tones start one after another, each later than the one before).
+export async function lastTone(game) {
+  return (await game.hook('tones')).at(-1)?.startNs ?? -1;
+}
+
+// The tones scheduled after the one that started at `markNs` (lastTone),
+// once `expected` of them are placed on the audio clock or dropped. Found
+// by their times, not their count: the page keeps only the last few hundred.
+export async function tonesAfter(game, markNs, expected) {
   await game.waitFor(
-    (n, m) => {
-      const tones = window.hiddenverse.tones().slice(n);
+    (mark, m) => {
+      const tones = window.hiddenverse.tones().filter((tone) => tone.startNs > mark);
       return tones.length >= m && tones.every((tone) => tone.stop !== null || tone.dropped);
     },
     `${expected} tones placed`,
     undefined,
-    count,
+    markNs,
     expected,
   );
-  return (await game.hook('tones')).slice(count);
+  return (await game.hook('tones')).filter((tone) => tone.startNs > markNs);
 }
 
 // The next letter to choose for a hit: one that every verse the board may
@@ -41,24 +49,24 @@ export function twoLines(screen) {
 // A letter turn from the action prompt back to it: its tones, and how late
 // each starts on the audio clock (the page needs instrumentPage).
 export async function letterTurn(game, letter) {
-  const count = (await game.hook('tones')).length;
   await game.type('a\r');
   await game.waitForTextAt(18, 28, 'ENTER YOUR SELECTION: ');
+  const mark = await lastTone(game);
   await game.type(`${letter}\r`);
   const hit = (await game.waitForEither(['CORRECT!', 'OOPS'])) === 0;
-  await tonesAfter(game, count, hit ? 3 : 1);
-  const lateness = await game.page.evaluate(latenessMs, (await game.hook('tones')).slice(count));
+  const tones = await tonesAfter(game, mark, hit ? 3 : 1);
+  const lateness = await game.page.evaluate(latenessMs, tones);
   await game.waitForTextAt(22, 28, 'PRESS SPACE BAR TO CONTINUE');
   await game.type(' ');
   await game.waitForTextAt(20, 28, kActionPrompt);
-  return { lateness, tones: (await game.hook('tones')).slice(count) };
+  return { lateness, tones };
 }
 
 // Wrong guesses from the action prompt until the puzzle is lost; the lost
 // puzzle's two tones. It ends on the lost puzzle's screen.
 export async function losePuzzle(game, lines) {
   for (;;) {
-    const count = (await game.hook('tones')).length;
+    const mark = await lastTone(game);
     await game.type('b\r');
     if (lines === 2) {
       await game.waitForTextAt(18, 4, 'LINE 1: ');
@@ -70,7 +78,7 @@ export async function losePuzzle(game, lines) {
       await game.type('not the verse\r');
     }
     if ((await game.waitForEither(['THAT WAS YOUR LAST CHANCE', 'PRESS SPACE BAR TO CONTINUE'])) === 0) {
-      return (await tonesAfter(game, count, 3)).slice(1);
+      return (await tonesAfter(game, mark, 3)).slice(1);
     }
     await game.waitForTextAt(22, 36, 'PRESS SPACE BAR TO CONTINUE');
     await game.type(' ');
