@@ -149,9 +149,23 @@ function cpuNs(pid) {
   return sum;
 }
 
-// CPU of the renderers, the GPU process and the audio service over `ms`, in ms.
-async function processCpu(session, ms) {
+// The renderer that runs `game`'s page: the one that works while the page
+// is kept busy for a moment. (Chromium keeps other renderers too: a spare
+// one, one per browser context, and they go their own ways.)
+async function pageRenderer(game, renderers) {
+  const before = renderers.map(cpuNs);
+  await game.page.evaluate(() => {
+    const until = performance.now() + 200;
+    while (performance.now() < until);
+  });
+  const busy = renderers.map((pid, i) => cpuNs(pid) - before[i]);
+  return renderers[busy.indexOf(Math.max(...busy))];
+}
+
+// CPU of the page's renderer, the GPU process and the audio service over `ms`, in ms.
+async function processCpu(session, game, ms) {
   const kinds = chromiumProcesses(session.browser.process().pid);
+  kinds.renderer = [await pageRenderer(game, kinds.renderer)];
   const total = (pids) => pids.reduce((sum, pid) => sum + cpuNs(pid), 0);
   const before = Object.fromEntries(Object.entries(kinds).map(([kind, pids]) => [kind, total(pids)]));
   await hold(ms);
@@ -184,7 +198,7 @@ async function oneRun(session, run) {
     .catch(() => {});
   const idleWork = await mainThreadWork(game, 5000);
   const restFrames = await frames(game, 3000);
-  const restCpu = await processCpu(session, 10_000);
+  const restCpu = await processCpu(session, game, 10_000);
   const audioAtRest = (await game.hook('audioState')).state;
 
   // Typed keys to their painted echo: "a" and Backspace in turn.
@@ -373,7 +387,12 @@ const rows = [
   ['timers fired at a prompt (5 s)', (r) => r.idleTimers, '0', (v) => v === 0],
   ['frames at a prompt at rest (3 s)', (r) => r.restFramesBegun, '<= 12', (v) => v <= 12],
   ['  of which drawn', (r) => r.restFramesDrawn, '', null],
-  ['renderer and GPU CPU at a prompt at rest (ms per 10 s)', (r) => r.restRendererGpuCpuMs, '< 30', (v) => v < 30],
+  [
+    "the page's renderer and the GPU process's CPU at a prompt at rest (ms per 10 s)",
+    (r) => r.restRendererGpuCpuMs,
+    '< 30',
+    (v) => v < 30,
+  ],
   ['audio service CPU at a prompt at rest (ms per 10 s)', (r) => r.restAudioCpuMs, '', null],
   ['main-thread CPU while a tune plays (%)', (r) => r.tuneCpuPercent, '<= 1', (v) => v <= 1],
   ['timers fired while a tune plays (6 s)', (r) => r.tuneTimers, '', null],
