@@ -28,6 +28,11 @@ export default [
     languageOptions: { globals: globals.browser },
   },
   {
+    // The service worker is a classic script of its own global scope.
+    files: ['src/web/page/service_worker.js'],
+    languageOptions: { sourceType: 'script', globals: globals.serviceworker },
+  },
+  {
     files: ['src/web/*.mjs'],
     languageOptions: { globals: globals.node },
   },

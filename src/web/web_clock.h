@@ -1,12 +1,9 @@
-// The page's clock: performance.now(), the one clock of the page. Every
-// deadline the game hands the page and every tone it schedules is a time
-// of this clock, so the page needs no conversion but the one to the audio
-// clock (page/tones.js).
+// The page's clock: performance.now(), less the lateness of the page timer
+// that last woke the program (page/platform.js), so that a timed wait ends
+// at its deadline on this clock however late the timer fired. Every
+// deadline the game hands the page and every tone it schedules is a time of
+// this clock; the page maps it onto the audio clock (page/audio_clock.js).
 #pragma once
-
-#include <emscripten/emscripten.h>
-
-#include <cmath>
 
 #include "console/clock.h"
 
@@ -14,10 +11,7 @@ namespace hv {
 
 class WebClock final : public Clock {
  public:
-  Time now() const override {
-    // performance.now() in milliseconds since the page's time origin.
-    return Time{Duration{std::llround(emscripten_get_now() * 1e6)}};
-  }
+  Time now() const override;
 };
 
 }  // namespace hv

@@ -53,7 +53,10 @@ test('a start that fails says why in words, with what to try', async () => {
     ],
   ];
   for (const [what, breakPage, words] of table) {
-    const page = await session.browser.newPage();
+    // A browser context of its own: no service worker of an earlier case
+    // answers for the broken file.
+    const context = await session.browser.createBrowserContext();
+    const page = await context.newPage();
     const game = new GamePage(page, `failed-${what.replace(/ /g, '-')}`);
     await breakPage(page);
     await page.goto(session.url, { waitUntil: 'load' });
@@ -63,7 +66,7 @@ test('a start that fails says why in words, with what to try', async () => {
     await page.keyboard.press(' ');
     assert.equal((await game.hook('state')).started, false, `${what}: a key starts nothing`);
     assert.deepEqual(game.errors, [], what);
-    await page.close();
+    await context.close();
   }
 });
 

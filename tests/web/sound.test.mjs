@@ -46,7 +46,8 @@ before(async () => {
   // A click starts the page as a key does.
   await game.page.click('#overlay');
   await game.waitFor(() => window.hiddenverse.state().running, 'the program to start');
-  await game.waitFor(() => window.hiddenverse.tones().length >= 20, 'the intro tune scheduled');
+  // The program starts at once; its tones are placed on the audio clock once that runs.
+  await game.waitFor(() => window.hiddenverse.tones()[19]?.stop > 0, 'the intro tune scheduled');
   intro = (await game.hook('tones')).slice(0, 20);
 });
 after(async () => {
@@ -61,17 +62,18 @@ test('the intro tune is scheduled as its 20 notes and their gaps on the audio cl
   );
   intro.forEach((tone, i) => {
     const [, length] = kIntroTune[i];
-    assert.ok(
-      Math.abs(tone.stop - tone.start - toneSeconds(length)) < kWithin,
-      `note ${i + 1} lasts ${tone.stop - tone.start} s`,
-    );
+    // The first note may begin before the audio clock runs: then only its rest sounds.
+    const lasts = tone.stop - tone.start;
+    if (i === 0) assert.ok(lasts > 0 && lasts < toneSeconds(length) + kWithin, `note 1 lasts ${lasts} s`);
+    else assert.ok(Math.abs(lasts - toneSeconds(length)) < kWithin, `note ${i + 1} lasts ${lasts} s`);
     if (i + 1 < intro.length) {
       const gap = intro[i + 1].start - tone.stop;
       assert.ok(Math.abs(gap - silenceSeconds(length)) < kWithin, `the gap after note ${i + 1} is ${gap} s`);
     }
     // One clock mapping for every tone: audio time = page time + the same offset.
-    const offset = tone.start - tone.startNs / 1e9;
-    assert.ok(Math.abs(offset - (intro[0].start - intro[0].startNs / 1e9)) < 1e-9, `note ${i + 1}'s offset`);
+    const offset = tone.stop - (tone.startNs + tone.lengthNs) / 1e9;
+    const first = intro[0].stop - (intro[0].startNs + intro[0].lengthNs) / 1e9;
+    assert.ok(Math.abs(offset - first) < 1e-9, `note ${i + 1}'s offset`);
   });
 });
 
@@ -80,12 +82,14 @@ test('the intro tune rendered offline sounds each note at its sample, for its le
   const lead = 0.01; // the first tone starts 10 ms into the rendering
   const encoded = await game.page.evaluate(
     async (tones, sampleRate, leadSeconds) => {
-      const { ClockMapping, ToneScheduler } = await import(new URL('tones.js', window.location.href).href);
+      const { ToneScheduler } = await import(new URL('tones.js', window.location.href).href);
+      const { ClockMapping } = await import(new URL('audio_clock.js', window.location.href).href);
       const first = tones[0].startNs;
       const last = tones.at(-1);
       const seconds = leadSeconds + (last.startNs + last.lengthNs - first) / 1e9 + 0.05;
       const context = new OfflineAudioContext(1, Math.ceil(seconds * sampleRate), sampleRate);
-      const scheduler = new ToneScheduler(context, context.destination, new ClockMapping(leadSeconds - first / 1e9));
+      const mapping = new ClockMapping(leadSeconds - first / 1e9);
+      const scheduler = new ToneScheduler(context, context.destination, { mapping });
       for (const tone of tones) scheduler.schedule(tone.hz, tone.startNs, tone.lengthNs);
       const samples = (await context.startRendering()).getChannelData(0);
       const bytes = new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength);
@@ -127,6 +131,25 @@ test('the mute switch silences the page and the game goes on', async () => {
   await game.page.click('#mute');
   assert.equal((await game.hook('audioState')).gain, 1);
   assert.equal((await game.hook('state')).running, true);
+});
+
+test("the hook's records keep the last 200 of each kind", async () => {
+  // At the level prompt, 800 keys: 255 are taken, the other 545 refused with the bell,
+  // more than a record keeps.
+  await game.waitForTextAt(14, 26, 'SELECT LEVEL (1, 2 OR 3): ', kTuneWait);
+  await game.page.keyboard.type('7'.repeat(800));
+  await game.waitFor(() => {
+    const wait = window.hiddenverse.waits().at(-1);
+    return wait.deadlineNs === null && wait.wokeAt === null;
+  }, 'every key taken');
+  for (const name of ['paints', 'waits', 'bells', 'toneBells']) {
+    const length = (await game.hook(name)).length;
+    assert.ok(length <= 200, `${length} ${name}`);
+    if (name !== 'paints') assert.equal(length, 200, name);
+  }
+  // The newest are kept.
+  assert.deepEqual((await game.hook('paints')).at(-1).rows, await game.screenText());
+  await game.press('Escape');
 });
 
 test('the end of the program cuts off the tune at once', async () => {

@@ -1,6 +1,7 @@
-// The line and block glyphs of code page 437 drawn as rectangles on whole
-// device pixels, so that lines meet from cell to cell and blocks fill their
-// cells at any size, whatever the font has. Other glyphs are the font's.
+// The line, block and shade glyphs of code page 437 drawn as rectangles and
+// patterns on whole device pixels, so that lines meet from cell to cell and
+// blocks fill their cells at any size, whatever the font has; each glyph is
+// a few fills, whatever the cell's size. Other glyphs are the font's.
 
 // Each box-drawing glyph by the weight of its four arms, up, right, down and
 // left: 0 none, 1 a single line, 2 a double line.
@@ -58,7 +59,9 @@ const blocks = new Map([
   [0x25a0, [0.25, 0.375, 0.5, 0.3125]],
 ]);
 
-// Shades as the share of pixels lit in each 2x2 square: light, medium, dark.
+// Shades as the pixels lit in each 2x2 square: light, medium, dark. Each is
+// drawn as a pattern of that square, repeated from the canvas's corner, so
+// that a cell of shade is one fill and a run of shaded cells one even texture.
 const shades = new Map([
   [0x2591, [[0, 0]]],
   [
@@ -77,6 +80,27 @@ const shades = new Map([
     ],
   ],
 ]);
+
+// The pattern of a shade in the context's present colour, made once.
+const shadePatterns = new WeakMap(); // by context: a Map from "code point colour" to its pattern
+
+function shadePattern(ctx, codePoint) {
+  let patterns = shadePatterns.get(ctx);
+  if (!patterns) shadePatterns.set(ctx, (patterns = new Map()));
+  const key = `${codePoint} ${ctx.fillStyle}`;
+  let pattern = patterns.get(key);
+  if (!pattern) {
+    const tile = document.createElement('canvas');
+    tile.width = 2;
+    tile.height = 2;
+    const tileContext = tile.getContext('2d');
+    tileContext.fillStyle = ctx.fillStyle;
+    for (const [px, py] of shades.get(codePoint)) tileContext.fillRect(px, py, 1, 1);
+    pattern = ctx.createPattern(tile, 'repeat');
+    patterns.set(key, pattern);
+  }
+  return pattern;
+}
 
 // The spans of the lines of one axis. `before` and `after` are the weights of
 // the two arms on this axis (left and right, or up and down), `sideA` and
@@ -120,13 +144,11 @@ export function drawBoxGlyph(ctx, codePoint, x, y, w, h) {
     ctx.fillRect(left, top, x + Math.round((bx + bw) * w) - left, y + Math.round((by + bh) * h) - top);
     return true;
   }
-  const shade = shades.get(codePoint);
-  if (shade) {
-    for (let py = 0; py < h; py++) {
-      for (let px = 0; px < w; px++) {
-        if (shade.some(([sx, sy]) => px % 2 === sx && py % 2 === sy)) ctx.fillRect(x + px, y + py, 1, 1);
-      }
-    }
+  if (shades.has(codePoint)) {
+    const colour = ctx.fillStyle;
+    ctx.fillStyle = shadePattern(ctx, codePoint);
+    ctx.fillRect(x, y, w, h);
+    ctx.fillStyle = colour;
     return true;
   }
   const glyphArms = arms.get(codePoint);

@@ -10,11 +10,12 @@ import { gameKey, keepsBrowserDefault } from './keys.js';
 import { PageControls } from './page_controls.js';
 import { StartFailure, endWords, fetchDetail, startFailureWords } from './page_messages.js';
 import { Painter } from './painter.js';
+import { keepForOffline } from './offline.js';
 import { Platform } from './platform.js';
 import { ScreenLayout } from './screen_layout.js';
 import { ScreenText } from './screen_text.js';
 import { TextInput } from './text_input.js';
-import { ClockMapping, ToneScheduler } from './tones.js';
+import { openAudio } from './audio.js';
 
 const element = (id) => document.getElementById(id);
 const screen = element('screen');
@@ -125,34 +126,12 @@ function showStartFailure(failure) {
   overlay.classList.add('failed');
 }
 
-// --- audio: one context and one clock mapping for the page ---
+// --- audio: one context for the page ---
 
-let audio = null; // { context, mute, scheduler }
+// Opened while the page loads, as making a context can take the main thread
+// for tens of milliseconds; it runs from the player's first gesture on.
 let muted = controls.muted;
-
-// Starts the audio in the player's gesture and takes the clock mapping
-// once it runs; the page stays silent where there is no audio.
-async function startAudio() {
-  let context;
-  try {
-    context = new AudioContext({ latencyHint: 'interactive' });
-  } catch {
-    return;
-  }
-  // A context that has not started within half a second (no device) is
-  // taken as it is: the game never waits longer for its audio.
-  let timer = 0;
-  await Promise.race([
-    context.resume(),
-    new Promise((resolve) => {
-      timer = setTimeout(resolve, 500);
-    }),
-  ]);
-  clearTimeout(timer);
-  const mute = new GainNode(context, { gain: muted ? 0 : 1 });
-  mute.connect(context.destination);
-  audio = { context, mute, scheduler: new ToneScheduler(context, mute, ClockMapping.takeOnce(context)) };
-}
+const audio = openAudio({ muted }); // { context, mute, scheduler, clock } (audio.js), or null
 
 function setMuted(value) {
   muted = value;
@@ -175,12 +154,12 @@ async function start() {
   // The field is described by the overlay's words only while they show.
   element('typing').setAttribute('aria-describedby', 'focus-hint');
   textInput.focus();
-  await runInstance(startAudio());
+  await runInstance();
 }
 
-// Starts a fresh instance of the program on a blank screen, once `before`
-// (the audio's start) is done. Keys typed in between wait for it.
-async function runInstance(before = null) {
+// Starts a fresh instance of the program on a blank screen. Keys typed
+// before it runs wait for it.
+async function runInstance() {
   ended = null;
   statusLine.textContent = '';
   againButton.hidden = true;
@@ -190,12 +169,7 @@ async function runInstance(before = null) {
   platform = new Platform({ painter, tones: () => audio?.scheduler ?? null, onEnd: showEnd, onPresent });
   let program, title, createHiddenVerse;
   try {
-    [{ default: createHiddenVerse }, program, title] = await Promise.all([
-      programModule,
-      compiledProgram,
-      titleFile,
-      before,
-    ]);
+    [{ default: createHiddenVerse }, program, title] = await Promise.all([programModule, compiledProgram, titleFile]);
   } catch (failure) {
     window.removeEventListener('beforeunload', askBeforeLeaving);
     showStartFailure(failure);
@@ -274,6 +248,7 @@ screen.addEventListener('pointerdown', () => {
 
 overlay.textContent = 'press a key, click or tap to play';
 textInput.focus();
+keepForOffline();
 
 // --- the read-only hook ---
 
@@ -293,6 +268,8 @@ window.hiddenverse = Object.freeze({
   tones: () => structuredClone(audio?.scheduler.tones ?? []),
   toneBells: () => structuredClone(audio?.scheduler.bells ?? []),
   liveTones: () => audio?.scheduler.liveCount() ?? 0,
+  // Each mapping of the page's clock onto the audio clock, and why it was taken.
+  clockMappings: () => structuredClone(audio?.clock.mappings ?? []),
   audioState: () =>
     audio
       ? { state: audio.context.state, sampleRate: audio.context.sampleRate, muted, gain: audio.mute.gain.value }

@@ -3,8 +3,11 @@
 // over, and the cursor as an element of its own over them. Every cell is a
 // whole number of device pixels, twice as tall as it is wide, and the grid
 // keeps its 80 columns and 25 rows at any size: the largest such cell that
-// fits is taken. Only the cells that changed since the last paint are drawn
-// again; the cursor blinks by a CSS animation, so no timer runs for it.
+// fits is taken. The canvas holds exactly the device pixels the browser
+// shows it on, so nothing is scaled or blurred, and it is fitted again when
+// the window's size or its pixel ratio changes (zoom, another screen). Only
+// the cells that changed since the last paint are drawn again; the cursor
+// blinks as an animated image (style.css), so nothing runs for it.
 import { drawBoxGlyph } from './box_drawing.js';
 
 export const kRows = 25;
@@ -16,6 +19,24 @@ const kFontFamily = '"DejaVu Sans Mono", "Liberation Mono", "Menlo", "Consolas",
 // The share of the cell's height the cursor covers: the bottom two of 16
 // rows normally, the lower half in insert mode.
 const kCursorShare = { normal: 2 / 16, insert: 1 / 2 };
+// How long the cursor shows steady after it moves, before it blinks again.
+const kSteadyMs = 530;
+
+// The canvas for a grid of cells `cellWidth` device pixels wide at `ratio`:
+// the fewest whole CSS pixels that hold the grid and are a whole number of
+// device pixels, in both units. At a ratio such as 1.5 or 1.25 that is a
+// length the ratio divides evenly; where none is near, the grid's own.
+function canvasSize(cellWidth, ratio) {
+  const side = (devicePixels) => {
+    for (let css = Math.ceil(devicePixels / ratio - 1e-9); css < devicePixels / ratio + 64; css++) {
+      if (Math.abs(css * ratio - Math.round(css * ratio)) < 1e-6) return [css, Math.round(css * ratio)];
+    }
+    return [devicePixels / ratio, devicePixels];
+  };
+  const [cssWidth, width] = side(kColumns * cellWidth);
+  const [cssHeight, height] = side(kRows * 2 * cellWidth);
+  return { width, height, cssWidth, cssHeight };
+}
 
 export class Painter {
   // `canvas` holds the cells, `cursor` is the cursor's element; `available`
@@ -28,19 +49,29 @@ export class Painter {
     this.glyphs = new Uint32Array(256).fill(0x20);
     this.cells = new Uint8Array(kCells).fill(0x20); // what is painted
     this.cursorState = { row: 1, column: 1, visible: false, insert: false };
+    // Each row's text as shown, made again only when the row changes, so
+    // that records of many paints share the rows they have in common.
+    this.rowTexts = new Array(kRows).fill(null);
+    this.screenRows = null; // the rows last handed out, while none has changed
     this.cellWidth = 0;
     this.cellHeight = 0;
+    this.ratio = 1; // of the pixels drawn
+    this.steady = null; // the cursor's steady spell after a move
+    this.reducedMotion = window.matchMedia?.('(prefers-reduced-motion: reduce)');
+    this.watchRatio();
   }
 
   // Takes the glyph table: the code point shown for each byte.
   setGlyphs(table) {
     this.glyphs = Uint32Array.from(table);
+    this.rowTexts.fill(null);
     this.drawAll();
   }
 
   // A blank screen with the cursor hidden, for a fresh program instance.
   reset() {
     this.cells.fill(0x20);
+    this.rowTexts.fill(null);
     this.cursorState = { row: 1, column: 1, visible: false, insert: false };
     this.drawAll();
     this.placeCursor(true);
@@ -53,6 +84,7 @@ export class Painter {
     for (let i = 0; i < kCells; i++) {
       if (cells[i] !== this.cells[i]) {
         this.cells[i] = cells[i];
+        this.rowTexts[Math.floor(i / kColumns)] = null;
         this.drawCell(i);
         drawn++;
       }
@@ -64,21 +96,40 @@ export class Painter {
     return drawn;
   }
 
-  // Sizes the grid to the room it has and draws it all again.
+  // Sizes the grid to the room it has and draws it all again. The canvas
+  // takes a whole number of CSS pixels that is also a whole number of device
+  // pixels, so that the browser shows its pixels one for one wherever it
+  // lies; the grid fills it from the top left, and what is left over, a few
+  // device pixels at most, is background.
   fit() {
     const ratio = window.devicePixelRatio || 1;
     const { width, height } = this.available();
-    const cellWidth = Math.max(2, Math.floor(Math.min((width * ratio) / kColumns, (height * ratio) / (2 * kRows))));
+    let cellWidth = Math.max(2, Math.floor(Math.min((width * ratio) / kColumns, (height * ratio) / (2 * kRows))));
+    let size = canvasSize(cellWidth, ratio);
+    while (cellWidth > 2 && (size.cssWidth > width || size.cssHeight > height)) size = canvasSize(--cellWidth, ratio);
     this.ratio = ratio;
     this.cellWidth = cellWidth;
     this.cellHeight = 2 * cellWidth;
-    this.canvas.width = kColumns * this.cellWidth;
-    this.canvas.height = kRows * this.cellHeight;
-    this.canvas.style.width = `${this.canvas.width / ratio}px`;
-    this.canvas.style.height = `${this.canvas.height / ratio}px`;
+    this.canvas.width = size.width;
+    this.canvas.height = size.height;
+    this.canvas.style.width = `${size.cssWidth}px`;
+    this.canvas.style.height = `${size.cssHeight}px`;
     this.chooseFont();
     this.drawAll();
     this.placeCursor(false);
+  }
+
+  // Fits the grid again whenever the pixel ratio changes, with or without a resize.
+  watchRatio() {
+    const query = window.matchMedia?.(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query?.addEventListener(
+      'change',
+      () => {
+        this.fit();
+        this.watchRatio();
+      },
+      { once: true },
+    );
   }
 
   // The font size whose advance fills a cell's width, and its baseline.
@@ -96,20 +147,33 @@ export class Painter {
     ctx.textBaseline = 'alphabetic';
   }
 
+  // Draws every cell: the background in one fill, then each glyph.
   drawAll() {
     if (this.cellWidth === 0) return;
-    for (let i = 0; i < kCells; i++) this.drawCell(i);
+    this.context.fillStyle = kBackground;
+    this.context.fillRect(0, 0, this.canvas.width, this.canvas.height);
+    for (let i = 0; i < kCells; i++) this.drawGlyph(i);
   }
 
   drawCell(i) {
     if (this.cellWidth === 0) return;
+    this.context.fillStyle = kBackground;
+    this.context.fillRect(
+      (i % kColumns) * this.cellWidth,
+      Math.floor(i / kColumns) * this.cellHeight,
+      this.cellWidth,
+      this.cellHeight,
+    );
+    this.drawGlyph(i);
+  }
+
+  // The glyph of cell `i` over its background.
+  drawGlyph(i) {
     const ctx = this.context;
     const w = this.cellWidth;
     const h = this.cellHeight;
     const x = (i % kColumns) * w;
     const y = Math.floor(i / kColumns) * h;
-    ctx.fillStyle = kBackground;
-    ctx.fillRect(x, y, w, h);
     const codePoint = this.glyphs[this.cells[i]];
     if (codePoint === 0x20 || codePoint === 0xa0) return;
     ctx.fillStyle = kForeground;
@@ -119,7 +183,7 @@ export class Painter {
   }
 
   // Shows the cursor in its shape at its cell, or hides it. A cursor that
-  // moved starts its blink again, on, as a text cursor does while typing.
+  // moved shows steady for a moment, as a text cursor does while typing.
   placeCursor(moved) {
     const { row, column, visible, insert } = this.cursorState;
     const style = this.cursorElement.style;
@@ -135,14 +199,29 @@ export class Painter {
     style.top = `${(row * this.cellHeight - height) / ratio}px`;
     style.width = `${this.cellWidth / ratio}px`;
     style.height = `${height / ratio}px`;
-    if (moved) for (const animation of this.cursorElement.getAnimations()) animation.currentTime = 0;
+    if (moved) this.holdSteady();
+  }
+
+  // The cursor's steady spell: its ::before covers the blink for a moment.
+  holdSteady() {
+    if (this.reducedMotion?.matches) return;
+    if (this.steady) {
+      this.steady.currentTime = 0;
+      this.steady.play();
+      return;
+    }
+    try {
+      this.steady = this.cursorElement.animate({ opacity: [1, 1] }, { duration: kSteadyMs, pseudoElement: '::before' });
+    } catch {
+      this.steady = null; // a browser that cannot animate the ::before: the cursor just blinks
+    }
   }
 
   // The grid's size in device pixels, and its cell's.
   geometry() {
     return {
-      width: this.canvas.width,
-      height: this.canvas.height,
+      width: kColumns * this.cellWidth,
+      height: kRows * this.cellHeight,
       cellWidth: this.cellWidth,
       cellHeight: this.cellHeight,
       ratio: this.ratio,
@@ -151,15 +230,16 @@ export class Painter {
 
   // The 25 rows as shown: each a string of the 80 glyphs painted.
   screenText() {
-    const rows = [];
+    // Unchanged since the last call: the same rows, which records may share.
+    if (this.screenRows && !this.rowTexts.includes(null)) return this.screenRows;
     for (let row = 0; row < kRows; row++) {
-      let text = '';
-      for (let column = 0; column < kColumns; column++) {
-        text += String.fromCodePoint(this.glyphs[this.cells[row * kColumns + column]]);
-      }
-      rows.push(text);
+      if (this.rowTexts[row] !== null) continue;
+      const cells = this.cells.subarray(row * kColumns, (row + 1) * kColumns);
+      // One flat string, not one joined glyph by glyph.
+      this.rowTexts[row] = String.fromCodePoint(...Array.from(cells, (cell) => this.glyphs[cell]));
     }
-    return rows;
+    this.screenRows = Object.freeze([...this.rowTexts]);
+    return this.screenRows;
   }
 
   // Where the cursor is, 1-based, and how it shows.

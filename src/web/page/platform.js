@@ -4,19 +4,15 @@
 // takes them, resolves the program's waits on a key or at their deadline,
 // and hands tones and the bell to the tone scheduler. It keeps a record of
 // what it did (paints, waits, bells) for the page's read-only hook.
-
-const kRecordLength = 500; // entries kept of each record
-
-function remember(record, entry) {
-  record.push(entry);
-  if (record.length > kRecordLength) record.splice(0, record.length - kRecordLength);
-}
+import { remember } from './records.js';
 
 // Each waiting key goes to the program as one number: the key's code times
 // 2^21 plus its value (web_terminal.cpp reads it so).
 const kKeyValueScale = 2 ** 21;
 // The longest a browser timer waits; a longer wait simply waits again.
 const kLongestTimerMs = 2 ** 31 - 1;
+// A timer that fires this late, or less, counts as on time (now()).
+const kLongestLatenessNs = 20e6;
 
 export class Platform {
   // `painter` paints the screen; `tones()` gives the tone scheduler, or null
@@ -31,6 +27,7 @@ export class Platform {
     this.controls = new Map(); // control byte: the name of its key, or "Redraw"
     this.keys = []; // read, not yet taken: { name, value }
     this.wake = null; // resolves the program's wait, while it waits
+    this.lagNs = 0; // how far the program's clock runs behind the page's (now())
     this.running = true;
     this.paints = []; // { at: ms, drawn: cells drawn, rows }
     this.waits = []; // { at: ms, deadlineNs: number or null, wokeAt: ms }
@@ -38,6 +35,17 @@ export class Platform {
   }
 
   // --- called by the program ---
+
+  // The program's clock, in nanoseconds: performance.now(), less the
+  // lateness of the page timer that last woke the program. A timed wait so
+  // ends at its deadline on the program's clock however late the timer
+  // fired, and what the program does then it does at the time it asked for:
+  // a tone it queues after one that ends meanwhile still starts where that
+  // one stops. The lateness is never carried on: each timer aims at its
+  // deadline on the page's clock, and a key brings the clocks together.
+  now() {
+    return Math.round(performance.now() * 1e6) - this.lagNs;
+  }
 
   setGlyphs(table) {
     this.painter.setGlyphs(table);
@@ -58,17 +66,20 @@ export class Platform {
   }
 
   // Resolves when a key has been read or at the deadline (in nanoseconds of
-  // performance.now(); negative for none). The timer is the only thing that
-  // runs while the program waits, and only with a deadline.
+  // the program's clock; negative for none), its timer aimed at that time on
+  // the page's clock. The timer is the only thing that runs while the
+  // program waits, and only with a deadline.
   waitForKey(deadlineNs) {
     const wait = { at: performance.now(), deadlineNs: deadlineNs < 0 ? null : deadlineNs, wokeAt: null };
     remember(this.waits, wait);
     return new Promise((resolve) => {
       let timer = 0;
-      this.wake = () => {
+      this.wake = (byTimer = false) => {
         clearTimeout(timer);
         this.wake = null;
         wait.wokeAt = performance.now();
+        const lateness = Math.round(wait.wokeAt * 1e6) - deadlineNs;
+        this.lagNs = byTimer && lateness >= 0 && lateness <= kLongestLatenessNs ? lateness : 0;
         resolve();
       };
       if (this.keys.length > 0) {
@@ -76,7 +87,7 @@ export class Platform {
       } else if (deadlineNs >= 0) {
         // Rounded up: a browser timer never fires before its delay.
         const ms = Math.min(Math.ceil(deadlineNs / 1e6 - performance.now()), kLongestTimerMs);
-        timer = setTimeout(() => this.wake?.(), Math.max(0, ms));
+        timer = setTimeout(() => this.wake?.(true), Math.max(0, ms));
       }
     });
   }

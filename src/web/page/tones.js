@@ -1,98 +1,146 @@
 // The page's tone generator: each tone the program schedules becomes a
 // square-wave oscillator on a WebAudio clock, started and stopped at the
-// tone's own times; the bell is a short tone at once; a cut-off silences
-// everything queued or sounding at once. The scheduler works on any
-// BaseAudioContext, so a test can render what it schedules offline.
+// tone's own times through the clock mapping; the bell is a short tone at
+// once; a cut-off silences everything queued or sounding at once. While the
+// audio clock stands, tones wait for it; when it runs again on a fresh
+// mapping, what was still to sound is placed again, and a tone whose time
+// has passed meanwhile is dropped, not played late. The scheduler works on
+// any BaseAudioContext, so a test can render what it schedules offline.
+import { remember } from './records.js';
 
 // The bell: a short tone.
 export const kBellHz = 800;
 export const kBellSeconds = 0.125;
 // The loudness of a tone, of full scale.
 export const kToneGain = 0.15;
-// How far ahead of the page's clock the audio clock runs by the mapping, so
-// that a tone the program starts "now" is not cut short by the time the
-// audio thread takes to get to it. Every tone is late by the same amount,
-// which keeps their lengths and gaps exact.
-export const kLeadSeconds = 0.02;
-
-// The one mapping from the page's clock to the audio clock. It is taken once,
-// when the audio starts, from both clocks read together, and kept for every
-// program instance of the page:
-//
-//   audio time (s) = page time (ns) / 1e9 + offset
-//   offset         = context.currentTime - performance.now() / 1000 + kLeadSeconds
-export class ClockMapping {
-  constructor(offsetSeconds) {
-    this.offset = offsetSeconds;
-  }
-
-  static takeOnce(context, performanceNow = performance.now()) {
-    return new ClockMapping(context.currentTime - performanceNow / 1000 + kLeadSeconds);
-  }
-
-  audioTime(pageNs) {
-    return pageNs / 1e9 + this.offset;
-  }
-
-  pageNs(audioTime) {
-    return (audioTime - this.offset) * 1e9;
-  }
-}
 
 export class ToneScheduler {
-  // `destination` is where the tones go (the page's mute switch sits between
-  // it and the speakers); `mapping` turns page times into audio times.
-  constructor(context, destination, mapping) {
+  // `destination` is where the tones go (the page's mute switch sits
+  // between it and the speakers). Either `mapping` turns page times into
+  // audio times for good (a rendering), or `clock` gives the mapping of the
+  // moment ({ current(sounding), keepUntil(ns) }, audio_clock.js) and
+  // hands each fresh one to remap().
+  constructor(context, destination, { mapping = null, clock = null } = {}) {
     this.context = context;
     this.mapping = mapping;
+    this.clock = clock;
     this.output = new GainNode(context, { gain: kToneGain });
     this.output.connect(destination);
-    this.live = []; // oscillators that may still sound: { oscillator, stop }
-    this.tones = []; // every tone scheduled: { hz, startNs, lengthNs, start, stop, cutAt }
-    this.bells = []; // every bell: { start, stop }
+    // What may still sound: { hz, startNs, stopNs, record, oscillator, stop }.
+    this.due = [];
+    this.tones = []; // the last tones scheduled: { hz, startNs, lengthNs, start, stop, cutAt, dropped }
+    this.bells = []; // the last bells: { start, stop }
   }
 
-  // A tone of `hz` from `startNs` for `lengthNs`, on the page's clock.
+  // A tone of `hz` from `startNs` for `lengthNs`, on the program's clock.
   schedule(hz, startNs, lengthNs) {
-    const start = this.mapping.audioTime(startNs);
-    const stop = this.mapping.audioTime(startNs + lengthNs);
-    this.tones.push({ hz, startNs, lengthNs, start, stop, cutAt: null });
-    this.sound(hz, start, stop, this.tones.length - 1);
+    const record = { hz, startNs, lengthNs, start: null, stop: null, cutAt: null, dropped: false };
+    remember(this.tones, record);
+    this.add({ hz, startNs, stopNs: startNs + lengthNs, record, oscillator: null, stop: 0 });
   }
 
   // The bell, now.
   bell(nowNs = performance.now() * 1e6) {
-    const start = Math.max(this.mapping.audioTime(nowNs), this.context.currentTime);
-    this.bells.push({ start, stop: start + kBellSeconds });
-    this.sound(kBellHz, start, start + kBellSeconds, -1);
+    const record = { start: null, stop: null };
+    remember(this.bells, record);
+    this.add({ hz: kBellHz, startNs: nowNs, stopNs: nowNs + kBellSeconds * 1e9, record, oscillator: null, stop: 0 });
   }
 
   // Silences every tone queued or sounding, at once.
   cutOff() {
     const now = this.context.currentTime;
-    for (const { oscillator, stop, tone } of this.live) {
-      if (stop <= now) continue;
-      oscillator.stop();
-      oscillator.disconnect();
-      if (tone >= 0) this.tones[tone].cutAt = now;
+    for (const entry of this.due) {
+      if (entry.oscillator === null) {
+        if ('dropped' in entry.record) entry.record.dropped = true;
+      } else if (entry.stop > now) {
+        this.silence(entry);
+        if ('cutAt' in entry.record) entry.record.cutAt = now;
+      }
     }
-    this.live = [];
+    this.due = [];
   }
 
-  // The oscillators that may still sound (for the tests: none after a cut-off).
+  // The tones that may still sound (for the tests: none after a cut-off).
   liveCount() {
     const now = this.context.currentTime;
-    return this.live.filter(({ stop }) => stop > now).length;
+    return this.due.filter((entry) => entry.oscillator === null || entry.stop > now).length;
   }
 
-  sound(hz, start, stop, tone) {
-    const oscillator = new OscillatorNode(this.context, { type: 'square', frequency: hz });
+  // Takes a fresh mapping (null: the audio clock stands). What had not
+  // finished on the audio clock is placed again by it, or dropped if its
+  // time has passed.
+  remap(mapping) {
+    this.mapping = mapping;
+    if (mapping === null) return;
+    const now = this.context.currentTime;
+    for (const entry of [...this.due]) {
+      if (entry.oscillator !== null) {
+        if (entry.stop <= now) {
+          this.forget(entry);
+          continue;
+        }
+        this.silence(entry);
+      }
+      this.sound(entry);
+    }
+  }
+
+  add(entry) {
+    this.forgetEnded();
+    this.due.push(entry);
+    this.clock?.keepUntil(entry.stopNs);
+    // Asking the clock may bring a fresh mapping, and with it every entry placed.
+    if (this.clock) this.clock.current(this.sounding());
+    if (this.mapping !== null && entry.oscillator === null) this.sound(entry);
+  }
+
+  // Starts the entry's oscillator at its times on the present mapping, or
+  // drops the entry if it would end before the audio clock's present time.
+  sound(entry) {
+    const now = this.context.currentTime;
+    const start = Math.max(this.mapping.audioTime(entry.startNs), now);
+    const stop = this.mapping.audioTime(entry.stopNs);
+    if (stop <= now) {
+      if ('dropped' in entry.record) entry.record.dropped = true;
+      this.forget(entry);
+      return;
+    }
+    const oscillator = new OscillatorNode(this.context, { type: 'square', frequency: entry.hz });
     oscillator.connect(this.output);
     oscillator.start(start);
     oscillator.stop(stop);
-    // Forget the oscillators that have ended; no handler runs for them.
+    entry.oscillator = oscillator;
+    entry.stop = stop;
+    entry.record.start = start;
+    entry.record.stop = stop;
+  }
+
+  silence(entry) {
+    entry.oscillator.stop();
+    entry.oscillator.disconnect();
+    entry.oscillator = null;
+  }
+
+  forget(entry) {
+    this.due.splice(this.due.indexOf(entry), 1);
+  }
+
+  // Whether a tone sounds on the present mapping.
+  sounding() {
     const now = this.context.currentTime;
-    this.live = this.live.filter((entry) => entry.stop > now);
-    this.live.push({ oscillator, stop, tone });
+    return this.due.some((entry) => entry.oscillator !== null && entry.stop > now);
+  }
+
+  // Forgets what has sounded to its end, and what waited for the audio
+  // clock past its own end.
+  forgetEnded() {
+    const now = this.context.currentTime;
+    const pageNs = performance.now() * 1e6;
+    this.due = this.due.filter((entry) => {
+      if (entry.oscillator !== null) return entry.stop > now;
+      if (entry.stopNs > pageNs || this.mapping !== null) return true;
+      if ('dropped' in entry.record) entry.record.dropped = true;
+      return false;
+    });
   }
 }

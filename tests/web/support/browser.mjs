@@ -98,8 +98,11 @@ export class GamePage {
     page.on('pageerror', (error) => this.errors.push(error.message));
   }
 
+  // A page in a browser context of its own: a first visit, with no service
+  // worker, cache or storage of another page.
   static async open(session, name) {
-    const page = await session.browser.newPage();
+    const context = await session.browser.createBrowserContext();
+    const page = await context.newPage();
     const game = new GamePage(page, name);
     await page.goto(session.url, { waitUntil: 'load' });
     await page.evaluate(() => window.hiddenverse.ready);
