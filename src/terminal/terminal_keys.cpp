@@ -5,15 +5,18 @@
 // byte that does not decode without losing the ones after it, and reads the
 // escape sequences ncurses left alone by their grammar: ESC [, parameter
 // bytes 0x30-0x3F, intermediate bytes 0x20-0x2F and one final byte
-// 0x40-0x7E, or ESC O and one byte. This is the one place where the game
-// reads escape sequences itself: terminfo cannot describe keys its entry
-// lacks, and the keypad's sequences mean the same on every terminal.
+// 0x40-0x7E, or ESC O and one byte; ESC [ M is a mouse report's start, and
+// three characters follow it. This is the one place where the game reads
+// escape sequences itself: terminfo cannot describe keys its entry lacks,
+// nor the cursor keys of the mode it does not name, and the keypad's
+// sequences mean the same on every terminal.
 #include "terminal/terminal_keys.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "console/key_table.h"
 
@@ -123,6 +126,17 @@ void unbindKeypad() {
   }
 }
 
+// Removes the entry's meaning of the mouse report's start (kmous, ESC [ M or
+// ESC [ <): ncurses would give the start alone as a key and the rest of the
+// report as typed characters, since the game never asks it for mouse events.
+void unbindMouse() {
+  const char* entry = tigetstr("kmous");
+  for (const char* sequence : {entry, "\033[M", "\033[<"}) {
+    if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1) || *sequence == '\0') continue;
+    if (key_defined(sequence) != 0) define_key(sequence, 0);
+  }
+}
+
 bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 bool isParameterByte(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediateByte(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
@@ -143,6 +157,107 @@ std::optional<Key> keypadKey(char final) {
   }
 }
 
+// A function key by its number: F1 (with or without a modifier), or another one.
+Key functionKey(int number) {
+  return number == 1 ? Key::of(KeyCode::F1) : Key{KeyCode::OtherFunction, static_cast<std::uint8_t>(number)};
+}
+
+// The cursor and edit keys of ESC [ x and ESC O x (x one of A to D, H and F).
+std::optional<Key> cursorKey(char final) {
+  switch (final) {
+    case 'A': return Key::of(KeyCode::Up);
+    case 'B': return Key::of(KeyCode::Down);
+    case 'C': return Key::of(KeyCode::Right);
+    case 'D': return Key::of(KeyCode::Left);
+    case 'H': return Key::of(KeyCode::Home);
+    case 'F': return Key::of(KeyCode::End);
+    default: return std::nullopt;
+  }
+}
+
+// The key of a VT220-style ESC [ n ~: the editing keys (1 to 8) and the
+// function keys (11 to 34, with the numbers VT220 skips left out).
+std::optional<Key> tildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7: return Key::of(KeyCode::Home);
+    case 2: return Key::of(KeyCode::Insert);
+    case 3: return Key::of(KeyCode::Delete);
+    case 4:
+    case 8: return Key::of(KeyCode::End);
+    case 5: return Key::of(KeyCode::PageUp);
+    case 6: return Key::of(KeyCode::PageDown);
+    default: break;
+  }
+  constexpr int kFunctionCodes[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
+  for (std::size_t i = 0; i < std::size(kFunctionCodes); ++i) {
+    if (kFunctionCodes[i] == n) return functionKey(static_cast<int>(i) + 1);
+  }
+  return std::nullopt;
+}
+
+// The numbers of a parameter string such as "1;5" (an empty field counts as
+// none); nothing where it holds anything but digits and semicolons.
+std::optional<std::vector<int>> numbers(std::string_view parameters) {
+  std::vector<int> values;
+  if (parameters.empty()) return values;
+  int value = 0;
+  for (const char c : parameters) {
+    if (c == ';') {
+      values.push_back(value);
+      value = 0;
+    } else if (c >= '0' && c <= '9') {
+      value = std::min(value * 10 + (c - '0'), 100000);
+    } else {
+      return std::nullopt;
+    }
+  }
+  values.push_back(value);
+  return values;
+}
+
+// What ESC [ parameters final stands for (see decodeEscapeSequence).
+std::optional<Key> decodeControlSequence(std::string_view parameters, char final) {
+  // A private marker first (ESC [ <, ESC [ ?, ESC [ >, ESC [ =) opens a
+  // report, never a key: SGR mouse reports, the answers to queries.
+  if (!parameters.empty() && parameters[0] >= 0x3C && parameters[0] <= 0x3F) return std::nullopt;
+  // Focus in and out.
+  if (parameters.empty() && (final == 'I' || final == 'O')) return std::nullopt;
+  const auto values = numbers(parameters);
+  if (!values) return kRefusedKey;
+  const std::size_t count = values->size();
+  const int first = count > 0 ? (*values)[0] : 0;
+  // A modifier as xterm sends it (2 Shift, 3 Alt, 5 Ctrl and their sums plus one).
+  const int modifier = count > 1 ? (*values)[1] : 1;
+  constexpr int kCtrl = 5;
+  if (final == '~') {
+    // The brackets around a paste.
+    if (first == 200 || first == 201) return std::nullopt;
+    const auto key = tildeKey(first);
+    if (!key || count > 2) return kRefusedKey;
+    if (key->code == KeyCode::F1 || key->code == KeyCode::OtherFunction || modifier == 1) return key;
+    return kRefusedKey;
+  }
+  // rxvt's F1 with Ctrl, Shift and Ctrl-Shift.
+  if ((final == '^' || final == '$' || final == '@') && first == 11 && count == 1) return Key::of(KeyCode::F1);
+  // The urxvt form of a mouse report: ESC [ button ; column ; row M.
+  if (final == 'M' && count == 3) return std::nullopt;
+  if (count > 2 || (count == 2 && first != 1) || (count == 1 && first != 1)) return kRefusedKey;
+  if (final >= 'P' && final <= 'S') {
+    // F1 to F4 with a modifier, as xterm sends them (ESC [ 1 ; 2 P).
+    return count == 2 ? functionKey(final - 'P' + 1) : kRefusedKey;
+  }
+  const auto key = cursorKey(final);
+  if (!key) return kRefusedKey;
+  if (modifier == 1) return key;
+  if (modifier == kCtrl) {
+    if (key->code == KeyCode::Left) return Key::of(KeyCode::CtrlLeft);
+    if (key->code == KeyCode::Right) return Key::of(KeyCode::CtrlRight);
+    if (key->code == KeyCode::End) return Key::of(KeyCode::CtrlEnd);
+  }
+  return kRefusedKey;
+}
+
 }  // namespace
 
 KeyBindings bindTerminalKeys() {
@@ -152,29 +267,26 @@ KeyBindings bindTerminalKeys() {
   bindings.ctrlEnd = bindCtrlKey("kEND5", "\033[1;5F", kPrivateCtrlEnd);
   bindHomeAndEndVariants();
   unbindKeypad();
+  unbindMouse();
   return bindings;
 }
 
-Key decodeEscapeSequence(const std::string& sequence) {
-  constexpr Key kUnknown{KeyCode::OtherFunction, 0};
-  if (sequence.size() < 3 || static_cast<unsigned char>(sequence[0]) != kEsc) return kUnknown;
-  if (sequence[1] == 'O') {
-    if (sequence.size() != 3) return kUnknown;
-    if (sequence[2] == 'P') return Key::of(KeyCode::F1);  // xterm's F1, where the entry has another
-    return keypadKey(sequence[2]).value_or(kUnknown);
-  }
-  if (sequence[1] != '[') return kUnknown;
-  // The Linux console's F1: ESC [ [ A.
-  if (sequence == "\033[[A") return Key::of(KeyCode::F1);
+std::optional<Key> decodeEscapeSequence(const std::string& sequence) {
+  if (sequence.size() < 3 || static_cast<unsigned char>(sequence[0]) != kEsc) return kRefusedKey;
   const char final = sequence.back();
-  const std::string parameters = sequence.substr(2, sequence.size() - 3);
-  const std::string first = parameters.substr(0, parameters.find(';'));
-  // F1 as PuTTY and rxvt send it (ESC [ 11 ~), also with a modifier (ESC [ 11 ; 2 ~)
-  // and with rxvt's Ctrl, Shift and Ctrl-Shift finals.
-  if (first == "11" && (final == '~' || final == '^' || final == '$' || final == '@')) return Key::of(KeyCode::F1);
-  // xterm's F1 with Shift, Alt or Ctrl (ESC [ 1 ; 2 P to ESC [ 1 ; 8 P), where the entry lacks them.
-  if (first == "1" && final == 'P' && parameters.size() > 1) return Key::of(KeyCode::F1);
-  return kUnknown;
+  if (sequence[1] == 'O') {
+    if (sequence.size() != 3) return kRefusedKey;
+    // xterm's F1 to F4, where the entry has others.
+    if (final >= 'P' && final <= 'S') return functionKey(final - 'P' + 1);
+    if (const auto key = cursorKey(final)) return key;
+    return keypadKey(final).value_or(kRefusedKey);
+  }
+  if (sequence[1] != '[') return kRefusedKey;
+  // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+  if (sequence.size() == 4 && sequence[2] == '[') {
+    return final >= 'A' && final <= 'E' ? std::optional<Key>(functionKey(final - 'A' + 1)) : kRefusedKey;
+  }
+  return decodeControlSequence(std::string_view(sequence).substr(2, sequence.size() - 3), final);
 }
 
 void KeyDecoder::feed(int input, std::vector<TerminalInput>& out) {
@@ -182,18 +294,28 @@ void KeyDecoder::feed(int input, std::vector<TerminalInput>& out) {
     feedByte(static_cast<unsigned char>(input), out);
     return;
   }
-  // A key ncurses decoded ends whatever was unfinished before it.
+  // A key ncurses decoded ends whatever was unfinished before it; right
+  // after a lone Esc it is that key with Alt.
+  const bool afterEsc = escape_.size() == 1;
+  if (afterEsc) escape_.clear();
   expire(out);
-  out.push_back(decodeKeyCode(input));
+  alt_ = afterEsc;
+  if (const auto decoded = decodeKeyCode(input)) {
+    emit(*decoded, out);
+  } else {
+    alt_ = false;
+  }
 }
 
-TerminalInput KeyDecoder::decodeKeyCode(int code) const {
+std::optional<TerminalInput> KeyDecoder::decodeKeyCode(int code) const {
   auto key = [](KeyCode keyCode) { return TerminalInput::of(Key::of(keyCode)); };
   if (code == bindings_.ctrlLeft) return key(KeyCode::CtrlLeft);
   if (code == bindings_.ctrlRight) return key(KeyCode::CtrlRight);
   if (code == bindings_.ctrlEnd) return key(KeyCode::CtrlEnd);
   // The Linux console's entry names Ctrl-Z as its suspend key.
-  if (code == KEY_SUSPEND) return {TerminalInput::Kind::Suspend, {}};
+  if (code == KEY_SUSPEND) return TerminalInput{TerminalInput::Kind::Suspend, {}};
+  // A mouse report the session left bound: not a key.
+  if (code == KEY_MOUSE) return std::nullopt;
   if (const auto decoded = decodeCursesKey(code)) return TerminalInput::of(*decoded);
   // Codes ncurses hands out at run time for other entries of the same keys.
   if (const char* name = keyname(code)) {
@@ -201,46 +323,85 @@ TerminalInput KeyDecoder::decodeKeyCode(int code) const {
     if (std::strcmp(name, "kRIT5") == 0) return key(KeyCode::CtrlRight);
     if (std::strcmp(name, "kEND5") == 0) return key(KeyCode::CtrlEnd);
   }
-  // Any other key the terminal names: a function key without a meaning here.
-  return TerminalInput::of(Key{KeyCode::OtherFunction, 0});
+  // Any other key the terminal names (Shift-Tab, Shift-Left, Print): a key without a meaning here.
+  return TerminalInput::of(kRefusedKey);
+}
+
+void KeyDecoder::emit(TerminalInput input, std::vector<TerminalInput>& out) {
+  if (alt_) {
+    alt_ = false;
+    const bool keepsItsMeaning =
+        input.kind != TerminalInput::Kind::Key || input.key.code == KeyCode::F1 || input.key.code == KeyCode::Break;
+    if (!keepsItsMeaning) input = TerminalInput::of(kRefusedKey);
+  }
+  out.push_back(input);
 }
 
 void KeyDecoder::expire(std::vector<TerminalInput>& out) {
   // Each step takes at least one byte off what is held.
   while (pending()) {
-    if (escape_.size() == 1) {
+    if (mouseLeft_ > 0) {
+      // A report cut short: its bytes mean nothing.
+      mouseLeft_ = 0;
+      mouseLead_ = false;
+      alt_ = false;
+    } else if (escape_.size() == 1) {
       escape_.clear();
-      out.push_back(TerminalInput::of(Key::of(KeyCode::Escape)));
+      emit(TerminalInput::of(Key::of(KeyCode::Escape)), out);
     } else if (!escape_.empty()) {
       breakEscape(out);
     } else {
       refuseCharacter(out);
     }
   }
+  alt_ = false;
 }
 
 void KeyDecoder::feedByte(unsigned char byte, std::vector<TerminalInput>& out) {
-  if (!escape_.empty()) {
+  if (mouseLeft_ > 0) {
+    feedMouse(byte, out);
+  } else if (!escape_.empty()) {
     feedEscape(byte, out);
   } else if (!character_.empty() || byte >= 0x80) {
     feedCharacter(byte, out);
   } else if (byte == kEsc) {
     escape_.assign(1, static_cast<char>(kEsc));
   } else {
-    out.push_back(decodeTyped(byte));
+    emit(decodeTyped(byte), out);
   }
 }
 
 void KeyDecoder::feedEscape(unsigned char byte, std::vector<TerminalInput>& out) {
-  escape_ += static_cast<char>(byte);
-  const std::size_t length = escape_.size();
+  const std::size_t length = escape_.size() + 1;
   if (length == 2) {
-    if (byte == '[' || byte == 'O') return;
-    // Esc and another key in one read: Alt and a key, or a multiplexer that
-    // joined a quick Esc to the key after it. Both keys count.
+    if (byte == '[' || byte == 'O') {
+      escape_ += static_cast<char>(byte);
+      return;
+    }
     escape_.clear();
-    out.push_back(TerminalInput::of(Key::of(KeyCode::Escape)));
+    if (byte == kEsc) {
+      // Esc after Esc: Alt with Esc, or with a key whose sequence this Esc
+      // begins; a third Esc ends Alt with Esc and begins anew.
+      if (alt_) {
+        emit(TerminalInput::of(kRefusedKey), out);
+      } else {
+        alt_ = true;
+      }
+      escape_.assign(1, static_cast<char>(kEsc));
+      return;
+    }
+    // Esc and another key at once: Alt and that key (Alt+Backspace, Alt+b),
+    // or a multiplexer that joined a quick Esc to the key after it. Either
+    // way the answer stays: the key is refused.
+    alt_ = true;
     feedByte(byte, out);
+    return;
+  }
+  if (length == 3 && escape_[1] == '[' && byte == 'M') {
+    // ESC [ M: a mouse report in the X10 or UTF-8 form, three characters to come.
+    escape_.clear();
+    mouseLeft_ = 3;
+    alt_ = false;
     return;
   }
   bool complete = false;
@@ -255,16 +416,49 @@ void KeyDecoder::feedEscape(unsigned char byte, std::vector<TerminalInput>& out)
     complete = true;
   } else if (isParameterByte(byte)) {
     // Parameter bytes come before any intermediate byte.
-    goesOn = std::none_of(escape_.begin() + 2, escape_.end() - 1,
+    goesOn = std::none_of(escape_.begin() + 2, escape_.end(),
                           [](char c) { return isIntermediateByte(static_cast<unsigned char>(c)); });
   } else {
     goesOn = isIntermediateByte(byte);
   }
   if (complete) {
-    out.push_back(TerminalInput::of(decodeEscapeSequence(escape_)));
+    escape_ += static_cast<char>(byte);
+    const auto key = decodeEscapeSequence(escape_);
     escape_.clear();
-  } else if (!goesOn || length >= kLongestSequence) {
+    if (key) {
+      emit(TerminalInput::of(*key), out);
+    } else {
+      alt_ = false;  // a report, whatever came before it
+    }
+  } else if (goesOn && length < kLongestSequence) {
+    escape_ += static_cast<char>(byte);
+  } else {
+    // The byte cannot go on with the sequence: the sequence held is one key
+    // without a meaning, and the byte is read anew.
     breakEscape(out);
+    feedByte(byte, out);
+  }
+}
+
+void KeyDecoder::feedMouse(unsigned char byte, std::vector<TerminalInput>& out) {
+  // In the UTF-8 form a coordinate past 95 takes two bytes; in the X10 form
+  // every coordinate is one byte.
+  auto beginsTwoBytes = [](unsigned char b) { return b >= 0xC2 && b <= 0xDF; };
+  auto continues = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
+  if (mouseLead_) {
+    mouseLead_ = false;
+    --mouseLeft_;
+    if (continues(byte)) return;
+    // The byte held was a coordinate of its own; this one may be past the report.
+    if (mouseLeft_ == 0) {
+      feedByte(byte, out);
+      return;
+    }
+  }
+  if (beginsTwoBytes(byte)) {
+    mouseLead_ = true;
+  } else {
+    --mouseLeft_;
   }
 }
 
@@ -282,20 +476,18 @@ void KeyDecoder::feedCharacter(unsigned char byte, std::vector<TerminalInput>& o
     return;
   }
   character_.clear();
-  out.push_back(decodeTyped(static_cast<wint_t>(wide)));
+  emit(decodeTyped(static_cast<wint_t>(wide)), out);
 }
 
 void KeyDecoder::breakEscape(std::vector<TerminalInput>& out) {
-  const std::string typed = escape_.substr(1);
   escape_.clear();
-  out.push_back(TerminalInput::of(Key::of(KeyCode::Escape)));
-  for (const char c : typed) feedByte(static_cast<unsigned char>(c), out);
+  emit(TerminalInput::of(kRefusedKey), out);
 }
 
 void KeyDecoder::refuseCharacter(std::vector<TerminalInput>& out) {
   const std::string after = character_.substr(1);
   character_.clear();
-  out.push_back(TerminalInput::of(kRefusedKey));
+  emit(TerminalInput::of(kRefusedKey), out);
   for (const char c : after) feedByte(static_cast<unsigned char>(c), out);
 }
 

@@ -37,7 +37,6 @@ TerminalInput ch(char c) { return TerminalInput::of(Key::character(static_cast<s
 const TerminalInput kEsc = key(KeyCode::Escape);
 const TerminalInput kEnter = key(KeyCode::Enter);
 const TerminalInput kF1 = key(KeyCode::F1);
-const TerminalInput kUnknown = key(KeyCode::OtherFunction);
 const TerminalInput kRefused = key(KeyCode::Control, 0);
 const TerminalInput kRedraw{TerminalInput::Kind::Redraw, {}};
 const TerminalInput kSuspend{TerminalInput::Kind::Suspend, {}};
@@ -79,21 +78,51 @@ const DecodeCase kDecodeCases[] = {
     {"F1OfPuttyAndRxvt", "C.UTF-8", bytes("\033[11~"), false, {kF1}},
     {"F1WithModifiers", "C.UTF-8", bytes("\033[11;2~\033[11^\033[1;2P\033[1;5P"), false, {kF1, kF1, kF1, kF1}},
     {"F1OfXtermAndLinux", "C.UTF-8", bytes("\033OP\033[[A"), false, {kF1, kF1}},
-    // Any other complete sequence is an unknown function key; what follows it stays.
-    {"UnknownSequences", "C.UTF-8", bytes("a\033[99~b\033[3~\033[200~\033[?1;2c\033[ q\033OZ\033[[Bc"), false,
-     {ch('a'), kUnknown, ch('b'), kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, ch('c')}},
-    // Esc with another key in one read: both keys.
-    {"AltLetter", "C.UTF-8", bytes("\033x"), false, {kEsc, ch('x')}},
-    {"AltEnterAndAltEsc", "C.UTF-8", bytes("\033\r\033\033"), true, {kEsc, kEnter, kEsc, kEsc}},
+    // The cursor keys in both cursor-key modes, and the VT220-style editing keys.
+    {"CursorKeysInBothModes", "C.UTF-8", bytes("\033[A\033OA\033[B\033OB\033[C\033OC\033[D\033OD\033[H\033OF"), false,
+     {key(KeyCode::Up), key(KeyCode::Up), key(KeyCode::Down), key(KeyCode::Down), key(KeyCode::Right),
+      key(KeyCode::Right), key(KeyCode::Left), key(KeyCode::Left), key(KeyCode::Home), key(KeyCode::End)}},
+    {"EditingKeys", "C.UTF-8", bytes("\033[2~\033[3~\033[5~\033[6~\033[1~\033[4~"), false,
+     {key(KeyCode::Insert), key(KeyCode::Delete), key(KeyCode::PageUp), key(KeyCode::PageDown),
+      key(KeyCode::Home), key(KeyCode::End)}},
+    {"CtrlKeysAsXtermSendsThem", "C.UTF-8", bytes("\033[1;5D\033[1;5C\033[1;5F"), false,
+     {key(KeyCode::CtrlLeft), key(KeyCode::CtrlRight), key(KeyCode::CtrlEnd)}},
+    // Function keys in each form, with and without modifiers: F2 and beyond by their numbers.
+    {"FunctionKeys", "C.UTF-8", bytes("\033OQ\033[13~\033[24~\033[1;2S\033[15;5~\033[[E\033[34~"), false,
+     {key(KeyCode::OtherFunction, 2), key(KeyCode::OtherFunction, 3), key(KeyCode::OtherFunction, 12),
+      key(KeyCode::OtherFunction, 4), key(KeyCode::OtherFunction, 5), key(KeyCode::OtherFunction, 5),
+      key(KeyCode::OtherFunction, 20)}},
+    // Any other complete sequence is one key without a meaning; what follows it stays.
+    {"UnknownSequences", "C.UTF-8", bytes("a\033[99~b\033[ q\033OZ\033[[Fc\033[1;2A\033[3;5~\033[Z\033[5;1;2~"), false,
+     {ch('a'), kRefused, ch('b'), kRefused, kRefused, kRefused, ch('c'), kRefused, kRefused, kRefused, kRefused}},
+    // What a terminal reports that is no key: mouse reports in the SGR, X10,
+    // UTF-8 and urxvt forms, focus, paste brackets, answers to queries.
+    {"MouseReports", "C.UTF-8",
+     bytes("a\033[<0;10;10Mb\033[<0;10;10mc\033[M !!d\033[M#\xc2\x80\xc3\xbf" "e\033[32;10;10Mf"), false,
+     {ch('a'), ch('b'), ch('c'), ch('d'), ch('e'), ch('f')}},
+    // An X10 coordinate byte that looks like the start of a two-byte character is one coordinate of its own.
+    {"X10ReportWithAHighLastByte", "C.UTF-8", bytes("\033[M !\xc3g"), true, {ch('g')}},
+    {"X10ReportWithAHighMiddleByte", "C.UTF-8", bytes("\033[M \xc3!g"), false, {ch('g')}},
+    {"OtherReports", "C.UTF-8", bytes("a\033[Ib\033[Oc\033[200~d\033[201~e\033[?1;2cf\033[>0;136;0cg"), false,
+     {ch('a'), ch('b'), ch('c'), ch('d'), ch('e'), ch('f'), ch('g')}},
+    {"UnfinishedMouseReport", "C.UTF-8", bytes("\033[M !"), true, {}},
+    // Esc with another key in one read: that key with Alt, refused once; the answer stays.
+    {"AltLetterAndAltBackspace", "C.UTF-8", bytes("\033x\033\x7f\033b"), false, {kRefused, kRefused, kRefused}},
+    {"AltEnterAndAltEsc", "C.UTF-8", bytes("\033\r\033\033"), true, {kRefused, kRefused}},
+    {"AltWithASequenceAndACharacter", "C.UTF-8", bytes("\033\033[A\033\xc3\xa9" "z"), false, {kRefused, kRefused, ch('z')}},
+    {"ThreeEscapes", "C.UTF-8", bytes("\033\033\033"), true, {kRefused, kEsc}},
+    // F1, the break key and the terminal's own keys keep their meaning with Alt.
+    {"AltKeepsF1AndTheBreakKey", "C.UTF-8", bytes("\033\033OP\033\x03\033\x0c"), false, {kF1, key(KeyCode::Break), kRedraw}},
     // A lone Esc is the Esc key once the delay has passed; before, it waits.
     {"LoneEsc", "C.UTF-8", bytes("\033"), true, {kEsc}},
     {"LoneEscBeforeTheDelay", "C.UTF-8", bytes("\033"), false, {}},
-    // Unfinished or broken sequences are Esc and the characters typed.
-    {"UnfinishedSequences", "C.UTF-8", bytes("\033[12"), true, {kEsc, ch('['), ch('1'), ch('2')}},
-    {"AltBracketAndAltO", "C.UTF-8", bytes("\033[\033O"), true, {kEsc, ch('['), kEsc, ch('O')}},
-    {"BrokenByAControlByte", "C.UTF-8", bytes("\033[1\r"), false, {kEsc, ch('['), ch('1'), kEnter}},
-    {"ParameterAfterIntermediate", "C.UTF-8", bytes("\033[ 1"), false, {kEsc, ch('['), ch(' '), ch('1')}},
-    {"BrokenByAnotherSequence", "C.UTF-8", bytes("\033[1\033OM"), false, {kEsc, ch('['), ch('1'), kEnter}},
+    // Unfinished or broken sequences are one key without a meaning; the byte that broke one is read anew.
+    {"UnfinishedSequences", "C.UTF-8", bytes("\033[12"), true, {kRefused}},
+    {"AltBracketAndAltO", "C.UTF-8", bytes("\033[\033O"), true, {kRefused, kRefused}},
+    {"BrokenByAControlByte", "C.UTF-8", bytes("\033[1\r"), false, {kRefused, kEnter}},
+    {"BrokenByTheBreakKey", "C.UTF-8", bytes("\033[1\x03"), false, {kRefused, key(KeyCode::Break)}},
+    {"ParameterAfterIntermediate", "C.UTF-8", bytes("\033[ 1"), false, {kRefused, ch('1')}},
+    {"BrokenByAnotherSequence", "C.UTF-8", bytes("\033[1\033OM"), false, {kRefused, kEnter}},
     // Characters of the locale, and bytes that do not decode in it: each such
     // byte is refused once, every other character kept in order.
     {"Utf8Character", "C.UTF-8", bytes("a\xc3\xa9\xe2\x96\x88"), false,
@@ -109,12 +138,16 @@ const DecodeCase kDecodeCases[] = {
      {kRedraw, kSuspend, key(KeyCode::Break), kEnter, kEnter, key(KeyCode::Tab), key(KeyCode::Backspace),
       key(KeyCode::Backspace), key(KeyCode::Control, 1)}},
     // Curses key codes.
-    {"CursesKeys", "C.UTF-8", std::vector<int>{KEY_LEFT, KEY_F(1), KEY_F(13), KEY_F(2), KEY_FIND, KEY_SUSPEND, KEY_BTAB},
+    {"CursesKeys", "C.UTF-8",
+     std::vector<int>{KEY_LEFT, KEY_F(1), KEY_F(13), KEY_F(2), KEY_FIND, KEY_SUSPEND, KEY_BTAB, KEY_MOUSE, KEY_SLEFT},
      false,
-     {key(KeyCode::Left), kF1, kF1, key(KeyCode::OtherFunction, 2), key(KeyCode::Home), kSuspend, kUnknown}},
+     {key(KeyCode::Left), kF1, kF1, key(KeyCode::OtherFunction, 2), key(KeyCode::Home), kSuspend, kRefused, kRefused}},
     {"BoundCtrlLeft", "C.UTF-8", std::vector<int>{kCtrlLeftCode}, false, {key(KeyCode::CtrlLeft)}},
-    {"KeyCodeEndsWhatWasUnfinished", "C.UTF-8", bytes("\033") + std::vector<int>{KEY_UP} + bytes("\xc3") +
-     std::vector<int>{KEY_DOWN}, false, {kEsc, key(KeyCode::Up), kRefused, key(KeyCode::Down)}},
+    // A key code ends what was unfinished; right after a lone Esc it is that key with Alt.
+    {"KeyCodeEndsWhatWasUnfinished", "C.UTF-8", bytes("\033[1") + std::vector<int>{KEY_UP} + bytes("\xc3") +
+     std::vector<int>{KEY_DOWN}, false, {kRefused, key(KeyCode::Up), kRefused, key(KeyCode::Down)}},
+    {"AltWithAKeyCode", "C.UTF-8", bytes("\033") + std::vector<int>{KEY_LEFT} + bytes("\033") +
+     std::vector<int>{KEY_F(1)}, false, {kRefused, kF1}},
 };
 // clang-format on
 
@@ -151,14 +184,15 @@ TEST_P(Decode, GivesTheKeysOfTheInput) {
 INSTANTIATE_TEST_SUITE_P(Cases, Decode, testing::ValuesIn(kDecodeCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(Decode, ARunOfParametersLongerThanAnyKeyIsTyping) {
+TEST(Decode, ARunOfParametersLongerThanAnyKeyIsOneRefusalAndThenTyping) {
   KeyDecoder decoder;
   std::vector<TerminalInput> keys;
   for (const int input : bytes("\033[" + std::string(40, '1'))) decoder.feed(input, keys);
   ASSERT_FALSE(keys.empty());
-  EXPECT_EQ(keys.front(), kEsc);
+  EXPECT_EQ(keys.front(), kRefused);
   decoder.expire(keys);
-  EXPECT_EQ(keys.size(), 42u);  // Esc, '[' and the forty digits
+  // The sequence held up to its longest length, then the digits after it.
+  EXPECT_EQ(keys.size(), 1u + 42u - 32u + 1u);
 }
 
 // A curses session on a terminal type, its input a pipe the test writes to.
@@ -223,7 +257,14 @@ TEST_P(ThroughNcurses, KeypadF1AndUnknownSequencesDecodeOnEveryTerminalType) {
                                         ch('9'), ch('.'), ch('+'), ch('-'), ch('*'), ch('/')}));
   EXPECT_EQ(session.type("\033OM"), std::vector<TerminalInput>{kEnter});
   EXPECT_EQ(session.type("\033[11~\033[1;2P"), (std::vector<TerminalInput>{kF1, kF1}));
-  EXPECT_EQ(session.type("a\033[99~b"), (std::vector<TerminalInput>{ch('a'), kUnknown, ch('b')}));
+  EXPECT_EQ(session.type("a\033[99~b"), (std::vector<TerminalInput>{ch('a'), kRefused, ch('b')}));
+  // The cursor keys in both modes, whatever mode the entry names.
+  EXPECT_EQ(session.type("\033[A\033OA\033[B\033OB"),
+            (std::vector<TerminalInput>{key(KeyCode::Up), key(KeyCode::Up), key(KeyCode::Down), key(KeyCode::Down)}));
+  // Mouse reports in every form, whatever the entry's kmous: nothing typed.
+  EXPECT_EQ(session.type("a\033[<0;10;10Mb\033[M !!c\033[32;10;10Md"),
+            (std::vector<TerminalInput>{ch('a'), ch('b'), ch('c'), ch('d')}));
+  EXPECT_EQ(session.type("\033\x7f\033b"), (std::vector<TerminalInput>{kRefused, kRefused}));
   // Home and End as the common terminals send them, whatever the entry names.
   const TerminalInput home = key(KeyCode::Home);
   const TerminalInput end = key(KeyCode::End);
