@@ -567,11 +567,12 @@ std::string fileText(const std::filesystem::path& path) {
 }
 
 PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds timeout) {
+                            std::chrono::milliseconds timeout, const std::filesystem::path& output) {
   const auto errPath = workDir / ".stderr";
   const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int outFd = open((workDir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const std::filesystem::path outPath = output.empty() ? workDir / ".stdout" : output;
+  const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const auto env = childEnvironment("xterm-256color");
   SessionOptions options{workDir};
   options.arguments = arguments;
@@ -595,7 +596,7 @@ PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vec
     waitpid(pid, nullptr, 0);
     status = ExitStatus{};
   }
-  return {*status, fileText(workDir / ".stdout"), fileText(errPath)};
+  return {*status, output.empty() ? fileText(outPath) : std::string(), fileText(errPath)};
 }
 
 ReplayScreen::ReplayScreen(int rows, int columns) : vterm_(vterm_new(rows, columns)), columns_(columns) {

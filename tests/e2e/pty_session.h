@@ -224,8 +224,10 @@ struct PlainRun {
 };
 
 // Runs the binary with the arguments, standard input from /dev/null and
-// standard output and error to files, without any terminal.
+// standard output and error to files, without any terminal; standard output
+// goes to `output` instead where it is given (such as /dev/full), and is then
+// not read back.
 PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vector<std::string>& arguments = {},
-                            std::chrono::milliseconds timeout = kLongWait);
+                            std::chrono::milliseconds timeout = kLongWait, const std::filesystem::path& output = {});
 
 }  // namespace hv::e2e
