@@ -31,7 +31,9 @@ void Console::openInputFile(const std::string& name) {
   linesRead_ = 0;
   if (file_.open(name)) return;
   const std::string reason = file_.error();
-  if (reason != kFileNotFound) reportFatalError(reason, "openInputFile", filePath().string() + ": " + reason);
+  // Standard error says what "Bad file mode" means.
+  const std::string detail = reason == kBadFileMode ? " (not a regular file)" : "";
+  if (reason != kFileNotFound) reportFatalError(reason, "openInputFile", filePath().string() + ": " + reason + detail);
   ProgramEnd end{1, name + ": " + reason};
   end.titleFileMissing = true;
   reportFatalError(reason, "openInputFile", std::move(end));

@@ -34,7 +34,7 @@ bool TitleFile::open(const std::string& name) {
   }
   struct stat status {};
   if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-    error_ = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Bad file mode";
+    error_ = kBadFileMode;
     close();
     return false;
   }

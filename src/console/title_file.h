@@ -15,6 +15,9 @@ namespace hv {
 
 // The title file's name: a bare name, looked up in the folder the game runs in.
 inline constexpr const char* kTitleFileName = "HMX.TXT";
+// The reason given for a title file that is not a regular file, whatever it
+// is (a folder, a FIFO, a device): the game's own words for a file it cannot read as text.
+inline constexpr const char* kBadFileMode = "Bad file mode";
 
 class TitleFile {
  public:
@@ -39,9 +42,9 @@ class TitleFile {
   ~TitleFile();
 
   // Opens a file for reading without blocking, and refuses at once what is
-  // not a regular file ("Bad file mode"; "Is a directory" for a folder); on
-  // failure `error()` tells the reason ("File not found" where the file does
-  // not exist, the system's reason otherwise).
+  // not a regular file (kBadFileMode, for a folder as for a FIFO or a
+  // device); on failure `error()` tells the reason ("File not found" where
+  // the file does not exist, the system's reason otherwise).
   bool open(const std::string& name);
   // Reads the next line into `line`: the whole line, or for a line of
   // kLongestKept characters and more its last rows (at least kKeptRows of

@@ -123,6 +123,7 @@ struct TitleCase {
 void PrintTo(const TitleCase& test, std::ostream* out) { *out << test.name; }
 
 // What standard error says of a title file that runs short.
+constexpr std::string_view kNotRegular = " (not a regular file)";
 constexpr std::string_view kNoLines = " (the file has no lines; each line ends with a carriage return)";
 constexpr std::string_view kOneLine = " (the file has 1 line; each line ends with a carriage return)";
 constexpr std::string_view kTwentyOneLines = " (the file has 21 lines; each line ends with a carriage return)";
@@ -133,12 +134,11 @@ std::vector<std::pair<int, std::string>> noRows() { return {}; }
 // clang-format off
 const TitleCase kTitleCases[] = {
     {"Missing", Kind::Missing, nullptr, "File not found", "", noRows},
-    // A folder opens for reading; the first read fails.
-    {"Folder", Kind::Folder, nullptr, "Is a directory", "", noRows},
-    // Not regular files: refused before a read, the open never waiting for a writer.
-    {"Device", Kind::Device, nullptr, "Bad file mode", "", noRows},
-    {"Fifo", Kind::Fifo, nullptr, "Bad file mode", "", noRows},
-    {"FifoWithSilentWriter", Kind::FifoWithSilentWriter, nullptr, "Bad file mode", "", noRows},
+    // Not regular files, in one wording: refused before a read, the open never waiting for a writer.
+    {"Folder", Kind::Folder, nullptr, "Bad file mode", kNotRegular, noRows},
+    {"Device", Kind::Device, nullptr, "Bad file mode", kNotRegular, noRows},
+    {"Fifo", Kind::Fifo, nullptr, "Bad file mode", kNotRegular, noRows},
+    {"FifoWithSilentWriter", Kind::FifoWithSilentWriter, nullptr, "Bad file mode", kNotRegular, noRows},
     {"Unreadable", Kind::Unreadable, [] { return titleFile(); }, "Permission denied", "", noRows},
     {"Empty", Kind::File, [] { return std::string(); }, "Input past end of file", kNoLines, noRows},
     {"ZeroBytesOnly", Kind::File, [] { return std::string(1000, '\0'); }, "Input past end of file", kNoLines, noRows},

@@ -158,8 +158,8 @@ TEST_F(TitleFileTest, WhatIsNotARegularFileIsRefusedAtOnce) {
     std::string path;
     std::string error;
   };
-  for (const Case& c : {Case{"/dev/zero", "Bad file mode"}, Case{folder_ + "/fifo", "Bad file mode"},
-                        Case{folder_, "Is a directory"}}) {
+  for (const Case& c :
+       {Case{"/dev/zero", "Bad file mode"}, Case{folder_ + "/fifo", "Bad file mode"}, Case{folder_, "Bad file mode"}}) {
     TitleFile file;
     EXPECT_FALSE(file.open(c.path)) << c.path;
     EXPECT_FALSE(file.isOpen());
