@@ -201,6 +201,27 @@ INSTANTIATE_TEST_SUITE_P(Terminals, HangUp, ::testing::Bool(), [](const auto& te
   return std::string(test.param ? "ControllingTerminal" : "InputOnly");
 });
 
+// Signals that whoever started the game set to be ignored (nohup, a shell's
+// trap) stay ignored, while a real hang-up of the terminal still ends the game.
+TEST_F(EndToEnd, SignalsIgnoredByTheStarterStayIgnoredAndAHangUpStillEnds) {
+  writeTitle(22);
+  SessionOptions options{dir_.path()};
+  options.commandPrefix = {"sh", "-c", "trap '' HUP INT; exec \"$0\" \"$@\""};
+  session_.emplace(options);
+  PtySession& session = *session_;
+  expectLevelScreen(session);
+  session.signal(SIGHUP);
+  session.signal(SIGINT);
+  session.send("1\r");
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+  session.hangUp();
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << "still running after the hang-up";
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 128 + SIGHUP);
+  EXPECT_EQ(session.standardError(), "hiddenverse: terminal hung up\n");
+}
+
 TEST_F(EndToEnd, SignalDuringTheIntroTuneEndsAtOnce) {
   writeTitle(22);
   PtySession& session = start();
