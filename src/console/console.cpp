@@ -55,10 +55,9 @@ std::string keyText(Key key) {
 
 }  // namespace
 
-// A recorded signal stops the title file's read between two blocks, so a
-// file of gigabytes never holds off the end of the program.
+// The title file's read asks between two blocks whether to stop.
 Console::Console(Terminal& terminal, const Clock& clock)
-    : terminal_(terminal), clock_(clock), file_([this] { return terminal_.recordedSignal() != 0; }) {}
+    : terminal_(terminal), clock_(clock), file_([this] { return fileReadInterrupted(); }) {}
 
 void Console::clearScreen() {
   checkTraps();

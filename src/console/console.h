@@ -96,6 +96,9 @@ class Console final : public ConsoleServices {
   [[noreturn]] void reportFatalError(std::string_view message, std::string_view place, ProgramEnd end);
   // The title file opened last, as an absolute path where one can be had.
   std::filesystem::path filePath() const;
+  // Whether the title file's read is to stop now (a signal, Ctrl-C); reads
+  // the keys typed meanwhile every so often.
+  bool fileReadInterrupted();
   // Takes the oldest waiting key; a key must be waiting.
   Key takeKey();
   void takeKeys(std::vector<Key>& keys);
@@ -116,8 +119,9 @@ class Console final : public ConsoleServices {
   std::function<void()> trapHandler_;
   Time soundEnd_ = Time::min();  // when the sound queued so far ends; the bell waits for it
   TitleFile file_;
-  std::string fileName_;  // the title file opened last, as it was named
-  int linesRead_ = 0;     // lines read from it so far
+  std::string fileName_;        // the title file opened last, as it was named
+  int linesRead_ = 0;           // lines read from it so far
+  int blocksSinceKeyLook_ = 0;  // blocks of it read since the keys were last read
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
 };
 

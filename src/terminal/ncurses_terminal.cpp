@@ -150,9 +150,6 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
                               "' cannot place the cursor or clear the screen");
   }
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
-  raw();
-  noecho();
-  nonl();
   meta(stdscr, TRUE);
   // Until its screen has once been left and taken up again, ncurses writes
   // its output out after every cursor move: a write() for each changed line
@@ -163,6 +160,13 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
   // first present, and from then on every frame goes out in one write. What
   // sets the terminal up goes out here, in one write of its own.
   endwin();
+  // The terminal's own modes come after the leave, which hands back the
+  // shell's: from here on, before the first present too (while the title
+  // file is read), no key echoes and Ctrl-C is a key, not a signal. The
+  // first present keeps them.
+  raw();
+  noecho();
+  nonl();
   // No intrflush: with raw() no key makes a signal, so there is no flush to spare.
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);

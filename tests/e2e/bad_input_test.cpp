@@ -3,7 +3,7 @@
 // line ends, zero bytes, every byte value, a 50 MB line, random bytes), each
 // either reported with its message and status 1 or shown as a title that
 // never puts a control sequence on the terminal; a long line read in bounded
-// memory, a signal while a file of endless zero bytes is read; and a terminal
+// memory, a signal and Ctrl-C while a file of endless zero bytes is read; and a terminal
 // that hangs up, or a SIGTERM, while an answer is half typed at the action menu.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -356,6 +356,26 @@ TEST(EndlessTitleFile, ASignalEndsTheGameWhileItIsRead) {
   ASSERT_TRUE(status) << "still reading";
   EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
   EXPECT_EQ(status->code, 128 + SIGTERM);
+  expectTerminalRestored(session);
+}
+
+// Ctrl-C typed while the game reads a title file of endless zero bytes ends
+// the game at once (nothing of the title shows, so without the report), as
+// it does under the size notice; the reader reads the keys between blocks.
+TEST(EndlessTitleFile, CtrlCEndsTheGameWhileItIsRead) {
+  TempDir dir;
+  const auto file = dir.path() / "HMX.TXT";
+  dir.writeFile("HMX.TXT", "");
+  if (truncate(file.c_str(), off_t{256} << 30) != 0) GTEST_SKIP() << "no sparse file of 256 GiB here";
+  PtySession session({dir.path()});
+  ASSERT_TRUE(session.waitForProgram([&] { return session.bytesRead() > (64u << 20); }))
+      << "the game does not read the file";
+  session.send("\x03");
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << "still reading";
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 130);
+  EXPECT_EQ(session.standardError(), "hiddenverse: break\n");
   expectTerminalRestored(session);
 }
 

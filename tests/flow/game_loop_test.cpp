@@ -266,6 +266,50 @@ INSTANTIATE_TEST_SUITE_P(
                     UnseenBreakCase{"AtTheLevelPrompt", 14, "SELECT LEVEL", Duration::zero(), 10.0}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Keys typed during a long read of the title file (a first line of many
+// megabytes of zero bytes, which are dropped): Ctrl-C ends the game at once,
+// F1 is kept for the step after the read, and other keys wait in the queue.
+struct LongReadCase {
+  const char* name;
+  Key key;
+  int status;
+  bool titleShown;
+};
+
+void PrintTo(const LongReadCase& test, std::ostream* out) { *out << test.name; }
+
+class KeysDuringALongTitleRead : public testing::TestWithParam<LongReadCase> {};
+
+TEST_P(KeysDuringALongTitleRead, AreTakenWhileTheFileIsRead) {
+  const LongReadCase& test = GetParam();
+  GameHarness h(std::string(12u << 20, '\0') + titleText(22));
+  int readsDuringTheRead = 0;
+  h.terminal.onWait = [&] {
+    if (h.audio.scheduled.empty()) ++readsDuringTheRead;
+  };
+  h.terminal.pressAfter(Duration::zero(), test.key);
+  if (test.key.code == KeyCode::Character)
+    h.terminal.typeAfter(Duration::zero(), "\r").press(Key::of(KeyCode::F1)).type("\r");
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, test.status);
+  EXPECT_GE(readsDuringTheRead, 1);
+  EXPECT_EQ(h.terminal.firstFrameShowing(1, "TITLE LINE 1") != nullptr, test.titleShown);
+  if (test.key.code == KeyCode::Break) {
+    EXPECT_EQ(end.message, "break");
+    EXPECT_EQ(h.terminal.firstFrameShowing(1, "*Break*"), nullptr) << "no report: the game ends at once";
+  }
+  if (test.key.code == KeyCode::Character) {
+    // The level typed during the read answered the level prompt.
+    EXPECT_NE(h.terminal.firstFrameShowing(20, "SELECT ACTION"), nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysDuringALongTitleRead,
+                         testing::Values(LongReadCase{"CtrlCEndsAtOnce", Key::of(KeyCode::Break), 130, false},
+                                         LongReadCase{"F1QuitsAtTheNextStep", Key::of(KeyCode::F1), 0, false},
+                                         LongReadCase{"ALevelWaitsForItsPrompt", Key::character('2'), 0, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST(GameLoop, ASignalEndsTheGameFromInsideAWait) {
   GameHarness h;
   h.terminal.raiseAfter(std::chrono::seconds(3), SIGTERM);
