@@ -47,7 +47,8 @@ class Screen {
 
   // The bytes of a row, all 80 of them.
   std::string rowText(int row) const;
-  // Counts every change of a cell or of the cursor, so a renderer can skip an unchanged screen.
+  // Counts every change of a cell or of the cursor (setting a cell or the
+  // cursor to what it holds is none), so a renderer can skip an unchanged screen.
   std::uint64_t version() const { return version_; }
 
  private:

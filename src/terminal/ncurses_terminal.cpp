@@ -1,14 +1,16 @@
 // The ncursesw back end of the terminal. It owns the curses session, copies
 // the changed cells of the screen model into stdscr as code page 437 glyphs
-// (never a byte the terminal could read as a control sequence), reads what
-// wgetch gives and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
-// itself, and waits on standard input and the signal descriptor together
-// (InputWait) until a key, a signal or the deadline.
+// (never a byte the terminal could read as a control sequence), reads the
+// terminal's input in blocks (ncurses' own reading takes a system call for
+// every byte) and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
+// itself, follows the terminal's size, and waits on standard input and the
+// signal descriptor together (InputWait) until a key, a signal or the deadline.
 #include "terminal/ncurses_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,7 +152,6 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
                               "' cannot place the cursor or clear the screen");
   }
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
-  meta(stdscr, TRUE);
   // Until its screen has once been left and taken up again, ncurses writes
   // its output out after every cursor move: a write() for each changed line
   // of every frame (22 for the title, 20 for the level screen), which a slow
@@ -167,10 +168,12 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
   raw();
   noecho();
   nonl();
-  // No intrflush: with raw() no key makes a signal, so there is no flush to spare.
+  // No intrflush: with raw() no key makes a signal, so there is no flush to
+  // spare. No meta: the game reads its input itself, and meta mode would
+  // have the terminal send Alt and a key as one 8-bit character (typed as
+  // an accented letter) where it would send Esc and the key.
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
-  nodelay(stdscr, TRUE);
   // An update is never broken off for waiting input, so each present shows the whole model.
   typeahead(-1);
 
@@ -186,6 +189,7 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
 }
 
 NcursesTerminal::~NcursesTerminal() {
+  ringPendingBell();
   disarmCrashRestore();
   curs_set(1);
   leaveSession();
@@ -295,10 +299,21 @@ void NcursesTerminal::redrawWhole() {
 void NcursesTerminal::prepareKeys() {
   if (keysPrepared_) return;
   keysPrepared_ = true;
-  // Keypad mode writes its sequence at once, so it waits for the first key
-  // read, after the first screen; the key bindings need it on.
+  // Keypad mode has the terminal send the sequences its entry names (and
+  // the keypad's application-mode ones); its sequence goes out at once, so
+  // it waits for the first key read, after the first screen.
   keypad(stdscr, TRUE);
-  decoder_ = KeyDecoder(bindTerminalKeys());
+  decoder_ = KeyDecoder(readEntryKeys());
+}
+
+void NcursesTerminal::followTerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  lines_ = LINES;
+  columns_ = COLS;
 }
 
 void NcursesTerminal::suspend(bool asked) {
@@ -311,7 +326,8 @@ void NcursesTerminal::suspend(bool asked) {
   leaveSession();
   std::fflush(stdout);
   stopTheJob();
-  // Continued: the first update takes the terminal again.
+  // Continued: the terminal may have another size now, and the first update takes it again.
+  followTerminalSize();
   redrawWhole();
 }
 
@@ -337,40 +353,55 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
   inputs.clear();
 }
 
+std::size_t NcursesTerminal::readWaitingBytes(char* buffer, std::size_t space) {
+  // Only what is waiting, so the read never blocks: the wait calls this after
+  // a resize and a stop too, when nothing may be there.
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting <= 0) return 0;
+  ssize_t got;
+  do {
+    got = read(STDIN_FILENO, buffer, std::min(space, static_cast<std::size_t>(waiting)));
+  } while (got < 0 && errno == EINTR);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 bool NcursesTerminal::drainKeys(std::vector<Key>& keys) {
   if (takeStopRequest()) suspend(true);
-  std::vector<TerminalInput> inputs;
   bool gotAny = false;
+  if (takeResizeRequest()) {
+    followTerminalSize();
+    redrawAll();
+    gotAny = true;
+  }
+  std::vector<TerminalInput> inputs;
+  char buffer[4096];
   bool polledReady = false;
   for (;;) {
-    const int input = wgetch(stdscr);
-    if (input == ERR) {
-      if (!decoder_.pending()) return gotAny;
-      // The rest of an escape sequence or of a character may still be on its
-      // way; input that polls ready yet gives nothing (a hang-up) ends the wait.
-      if (!polledReady && moreInputWithin(get_escdelay())) {
-        polledReady = true;
-        continue;
-      }
-      decoder_.expire(inputs);
+    const std::size_t got = readWaitingBytes(buffer, sizeof buffer);
+    if (got > 0) {
+      polledReady = false;
+      gotAny = true;
+      for (std::size_t i = 0; i < got; ++i) decoder_.feed(static_cast<unsigned char>(buffer[i]), inputs);
       take(inputs, keys);
-      return gotAny;
+      // A full buffer: more may be waiting already.
+      if (got == sizeof buffer) continue;
     }
-    polledReady = false;
-    gotAny = true;
-    if (input == KEY_RESIZE) {
-      lines_ = LINES;
-      columns_ = COLS;
-      redrawAll();
+    if (!decoder_.pending()) return gotAny;
+    // The rest of an escape sequence or of a character may still be on its
+    // way; input that polls ready yet gives nothing (a hang-up) ends the wait.
+    if (!polledReady && moreInputWithin(get_escdelay())) {
+      polledReady = true;
       continue;
     }
-    decoder_.feed(input, inputs);
+    decoder_.expire(inputs);
     take(inputs, keys);
+    return gotAny;
   }
 }
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
   if (beforeEachWait_) beforeEachWait_();
+  ringPendingBell();
   prepareKeys();
   // A stop asked from outside while the game was busy.
   if (takeStopRequest()) suspend(true);
@@ -378,7 +409,13 @@ void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key
   if (outcome == InputWait::Outcome::HungUp) recordSignal(SIGHUP);
 }
 
-void NcursesTerminal::bell() { beep(); }
+void NcursesTerminal::bell() { bellPending_ = true; }
+
+void NcursesTerminal::ringPendingBell() {
+  if (!bellPending_) return;
+  bellPending_ = false;
+  beep();
+}
 
 int NcursesTerminal::recordedSignal() const { return pendingSignal(); }
 

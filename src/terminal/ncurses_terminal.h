@@ -1,7 +1,8 @@
 // The program's terminal: an ncursesw session that shows the 80x25 screen
-// model in the top-left corner of the real terminal, reads keys with wgetch
-// and decodes them into Key values (terminal/terminal_keys), and waits on
-// standard input and the signal descriptor together. Only this back end and
+// model in the top-left corner of the real terminal, reads the terminal's
+// input itself, in blocks, and decodes it into Key values
+// (terminal/terminal_keys), and waits on standard input and the signal
+// descriptor together. Only this back end and
 // the key decoding include the curses headers.
 //
 // The constructor starts the session (the signals must be taken first, so
@@ -48,6 +49,9 @@ class NcursesTerminal final : public Terminal {
 
   void present(const Screen& screen) override;
   void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) override;
+  // The bell sounds at the start of the next wait: the bells rung for the
+  // keys of one read of the input (a paste of refused keys) go out as one,
+  // as the terminal would sound them.
   void bell() override;
   bool textScreenAvailable() const override;
   // The process's signal record (terminal/signals), where a hang-up is recorded too.
@@ -78,11 +82,18 @@ class NcursesTerminal final : public Terminal {
   bool moreInputWithin(int milliseconds);
   // Acts on decoded input: keys for the game into `keys`, redraws and suspensions at once.
   void take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys);
+  // Sounds the bell once where one or more were rung since the last wait.
+  void ringPendingBell();
   // Turns keypad mode on and binds the extra key sequences, once, before the first wait.
   void prepareKeys();
-  // Reads every key ncurses can give without waiting (and the rest of a key
-  // that has begun, within the escape delay); whether anything was read.
+  // Reads every key waiting (and the rest of a key that has begun, within
+  // the escape delay), and takes a resize; whether anything was read.
   bool drainKeys(std::vector<Key>& keys);
+  // Reads what the terminal's input holds now, at most `space` bytes,
+  // without blocking; how many (0 when nothing waits or the input ended).
+  static std::size_t readWaitingBytes(char* buffer, std::size_t space);
+  // Takes the terminal's size as it is now (after a resize, or a suspension).
+  void followTerminalSize();
 
   std::unique_ptr<Session> session_;
   const Clock& clock_;
@@ -100,6 +111,7 @@ class NcursesTerminal final : public Terminal {
   std::function<void()> beforeEachWait_;
   std::optional<InputWait> inputWait_;  // on standard input and the signal descriptor
   bool keysPrepared_ = false;
+  bool bellPending_ = false;
 };
 
 }  // namespace hv

@@ -33,6 +33,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
 
 std::atomic<int> recordedSignal{0};
 std::atomic<bool> stopAsked{false};
+std::atomic<bool> resizeAsked{false};
 // The signal descriptor, set once at start-up.
 std::atomic<int> signalFd{-1};
 std::atomic<long long> lastLookNs{0};
@@ -57,6 +58,10 @@ void store(int signalNumber) {
 // these where they are left at their defaults, leaves them alone (and stops
 // blocking the stop signal around every screen update).
 extern "C" void onTakenSignal(int signalNumber) { store(signalNumber); }
+
+// The handler of SIGWINCH, which runs only inside the terminal's wait (it is
+// blocked elsewhere) and interrupts it: it records that the size changed.
+extern "C" void onResize(int) { resizeAsked = true; }
 
 // The signals that end the program: the fixed list and the real-time signals.
 sigset_t endingSignals() {
@@ -150,9 +155,10 @@ int installSignalHandlers() {
   action.sa_mask = taken;
   action.sa_flags = 0;
   // Blocked before the descriptor exists, so nothing comes in between.
-  // SIGWINCH is blocked too, but left to ncurses' handler: the terminal's
-  // wait lets it through, so one that comes while the game is busy is held
-  // for the next wait instead of slipping in before the wait blocks.
+  // SIGWINCH is blocked too, with a handler of its own that records the
+  // resize (ncurses then leaves it alone): the terminal's wait lets it
+  // through, so one that comes while the game is busy is held for the next
+  // wait instead of slipping in before the wait blocks.
   sigset_t blocked = taken;
   sigaddset(&blocked, SIGWINCH);
   sigset_t before;
@@ -174,6 +180,10 @@ int installSignalHandlers() {
   for (const int signalNumber : {SIGTSTP, SIGINT, SIGTERM}) {
     if (sigismember(&taken, signalNumber) == 1) sigaction(signalNumber, &action, nullptr);
   }
+  struct sigaction resize {};
+  resize.sa_handler = onResize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, nullptr);
   return 0;
 }
 
@@ -210,6 +220,8 @@ int pendingSignal() {
 int signalRecordedSoFar() { return recordedSignal.load(); }
 
 bool takeStopRequest() { return stopAsked.exchange(false); }
+
+bool takeResizeRequest() { return resizeAsked.exchange(false); }
 
 bool stopSignalIgnored() { return stopIgnored; }
 

@@ -21,7 +21,8 @@ namespace hv {
 // ignored, the ending ones as SIGTSTP; a hang-up of the terminal itself
 // still ends the game, as the end of its input. SIGINT, SIGTERM and SIGTSTP
 // get a handler of their own where taken, so ncurses leaves them alone;
-// SIGWINCH is blocked outside the terminal's wait (resizeLetThrough). Returns 0, or the errno of the failure
+// SIGWINCH gets one that records the resize (takeResizeRequest), and is
+// blocked outside the terminal's wait (resizeLetThrough). Returns 0, or the errno of the failure
 // to create the descriptor (too many open files). main calls it once,
 // before the terminal is set up.
 int installSignalHandlers();
@@ -44,6 +45,9 @@ bool takeWaitingSignals(int fd);
 
 // Whether a SIGTSTP came from outside since the last call; the call takes it.
 bool takeStopRequest();
+
+// Whether the terminal was resized (SIGWINCH came) since the last call; the call takes it.
+bool takeResizeRequest();
 
 // Whether SIGTSTP was ignored when the game started (and so stays).
 bool stopSignalIgnored();

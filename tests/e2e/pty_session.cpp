@@ -490,6 +490,19 @@ std::pair<int, int> PtySession::cursor() const {
 
 void PtySession::send(std::string_view bytes) { onOutput(bytes.data(), bytes.size(), this); }
 
+void PtySession::paste(std::string_view bytes) {
+  while (!bytes.empty() && inputMaster_ >= 0) {
+    const ssize_t written = write(inputMaster_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EINTR) return;
+    // The input is full: the program reads it once its own output has room.
+    if (!pump(10)) return;
+  }
+}
+
 void PtySession::scribble(std::string_view bytes) {
   pump(0);  // what the game wrote before comes first
   vterm_input_write(vterm_, bytes.data(), bytes.size());

@@ -128,6 +128,9 @@ class PtySession {
 
   // Types bytes as the keyboard would.
   void send(std::string_view bytes);
+  // Types many bytes at once, as a paste does, reading the program's output
+  // meanwhile, so that neither side waits on the other whatever either writes.
+  void paste(std::string_view bytes);
   // Writes bytes on the emulated screen as another program sharing the
   // terminal would, behind the game's back.
   void scribble(std::string_view bytes);
