@@ -329,6 +329,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 // clang-format on
 
+// A paste of keys the editor refuses rings one bell per key, but the bells
+// of one read of the input go out to the terminal as one.
+TEST(RefusedKeysPasted, SoundTheBellOncePerReadAndLeaveTheAnswer) {
+  AtTheLevelPrompt game("xterm-256color");
+  PtySession& session = game.session();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.send("ab");
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "ab ")) << session.rowText(14);
+  std::string paste;
+  for (int i = 0; i < 300; ++i) paste += "\x1b[A";
+  session.paste(paste + "c");
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "abc ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForQuiet(300ms));
+  EXPECT_GE(session.bells(), 1);
+  EXPECT_LE(session.bells(), 10) << "a bell for each of 300 keys read at once";
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
 TEST(AltLetter, KeepsTheAnswerWhereALoneEscErasesIt) {
   AtTheLevelPrompt game("xterm-256color");
   PtySession& session = game.session();
