@@ -34,7 +34,8 @@ class Console final : public ConsoleServices {
 
   // Blanks all 25 rows; cursor to row 1, column 1.
   void clearScreen();
-  // Makes sure the terminal offers the 80x25 text screen, waiting while it does not.
+  // Makes sure the terminal can show the text screen (80x24, and row 25
+  // where the screen uses it), waiting while it cannot.
   void selectTextScreen();
   // Puts the cursor at row 1 to 25, column 1 to 80; outside is "Illegal function call".
   void moveCursor(int row, int column);
@@ -99,6 +100,9 @@ class Console final : public ConsoleServices {
   // Whether the title file's read is to stop now (a signal, Ctrl-C); reads
   // the keys typed meanwhile every so often.
   bool fileReadInterrupted();
+  // Whether the terminal can show the screen as it is now: it offers the
+  // text screen, and its 25th row where the screen uses it.
+  bool screenFits() const;
   // Takes the oldest waiting key; a key must be waiting.
   Key takeKey();
   void takeKeys(std::vector<Key>& keys);

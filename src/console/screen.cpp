@@ -101,6 +101,12 @@ void Screen::setInsertCursor(bool insert) {
   }
 }
 
+bool Screen::usesRow25() const {
+  if (cursorVisible_ && row_ == kRows) return true;
+  const auto row = cells_.begin() + (kRows - 1) * kColumns;
+  return std::any_of(row, row + kColumns, [](std::uint8_t c) { return c != kBlank; });
+}
+
 // The 80 bytes of a row.
 std::string Screen::rowText(int row) const {
   const std::uint8_t* start = cells_.data() + index(row, 1);

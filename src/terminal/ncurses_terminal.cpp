@@ -219,9 +219,9 @@ void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
   }
 }
 
-void NcursesTerminal::drawSizeNotice() {
-  const std::string notice = "Hidden Verse needs a terminal of 80x25; this one is " + std::to_string(columns_) + "x" +
-                             std::to_string(lines_) +
+void NcursesTerminal::drawSizeNotice(int rowsNeeded) {
+  const std::string notice = "Hidden Verse needs a terminal of 80x" + std::to_string(rowsNeeded) + "; this one is " +
+                             std::to_string(columns_) + "x" + std::to_string(lines_) +
                              ". Please enlarge it. F1 quits (at a prompt, once the answer is entered);"
                              " Ctrl-C ends the game at once.";
   werase(stdscr);
@@ -248,13 +248,16 @@ void NcursesTerminal::present(const Screen& screen) {
 }
 
 void NcursesTerminal::draw(const Screen& screen) {
-  if (!textScreenAvailable()) {
-    drawSizeNotice();
+  // A terminal of 24 rows shows rows 1 to 24, unless row 25 is in use.
+  const bool rowsEnough = showsRow25() || !screen.usesRow25();
+  if (!textScreenAvailable() || !rowsEnough) {
+    drawSizeNotice(rowsEnough ? Screen::kScrollRows : Screen::kRows);
     return;
   }
   const bool whole = fullRedraw_ || noticeShown_ || !lastScreen_;
   if (whole) werase(stdscr);
-  for (int row = 1; row <= Screen::kRows; ++row) {
+  const int rows = std::min(Screen::kRows, lines_);
+  for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= Screen::kColumns; ++column) {
       const std::uint8_t byte = screen.cell(row, column);
       if (whole || lastScreen_->cell(row, column) != byte) drawCell(row - 1, column - 1, byte);
@@ -263,7 +266,7 @@ void NcursesTerminal::draw(const Screen& screen) {
   fullRedraw_ = false;
   noticeShown_ = false;
 
-  wmove(stdscr, screen.cursorRow() - 1, std::min(screen.cursorColumn(), Screen::kColumns) - 1);
+  wmove(stdscr, std::min(screen.cursorRow(), rows) - 1, std::min(screen.cursorColumn(), Screen::kColumns) - 1);
   wnoutrefresh(stdscr);
   doupdate();
   // The cursor's shape changes after the frame, which goes out in one write:
@@ -345,7 +348,7 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
         // While the size notice shows, the game cannot be seen: keys typed
         // then are dropped, but F1 and Ctrl-C still end the game.
         const bool ending = input.key.code == KeyCode::F1 || input.key.code == KeyCode::Break;
-        if (textScreenAvailable() || ending) keys.push_back(input.key);
+        if (!noticeShown_ || ending) keys.push_back(input.key);
         break;
       }
     }
@@ -419,6 +422,10 @@ void NcursesTerminal::ringPendingBell() {
 
 int NcursesTerminal::recordedSignal() const { return pendingSignal(); }
 
-bool NcursesTerminal::textScreenAvailable() const { return lines_ >= Screen::kRows && columns_ >= Screen::kColumns; }
+bool NcursesTerminal::textScreenAvailable() const {
+  return lines_ >= Screen::kScrollRows && columns_ >= Screen::kColumns;
+}
+
+bool NcursesTerminal::showsRow25() const { return lines_ >= Screen::kRows; }
 
 }  // namespace hv

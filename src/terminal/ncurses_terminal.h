@@ -53,7 +53,9 @@ class NcursesTerminal final : public Terminal {
   // keys of one read of the input (a paste of refused keys) go out as one,
   // as the terminal would sound them.
   void bell() override;
+  // 80 columns and at least 24 rows: the 25th row of the screen only while it is in use.
   bool textScreenAvailable() const override;
+  bool showsRow25() const override;
   // The process's signal record (terminal/signals), where a hang-up is recorded too.
   int recordedSignal() const override;
   // What runs at the start of every wait, before the game may block: where
@@ -63,14 +65,15 @@ class NcursesTerminal final : public Terminal {
  private:
   struct Session;
 
-  // Draws the model: the size notice where the terminal is too small, else
-  // the cells that differ from the last screen presented (every cell after a
-  // clear or the notice), then the cursor.
+  // Draws the model: the size notice where the terminal is too small for it
+  // (fewer than 80x24, or 24 rows while row 25 is in use), else the cells
+  // that differ from the last screen presented (every cell after a clear or
+  // the notice), then the cursor.
   void draw(const Screen& screen);
   // Draws the last screen again in full, after a resize.
   void redrawAll();
-  // Draws the notice that the terminal is too small.
-  void drawSizeNotice();
+  // Draws the notice that the terminal is too small: it needs 80 by `rowsNeeded`.
+  void drawSizeNotice(int rowsNeeded);
   // Draws one cell of the model at its place on the terminal.
   void drawCell(int row, int column, std::uint8_t byte);
   // Clears the terminal and draws everything again (Ctrl-L, and after a suspension).

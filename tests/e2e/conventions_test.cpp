@@ -95,7 +95,7 @@ class ConventionsTest : public ::testing::Test {
 TEST_F(ConventionsTest, TheSizeNoticeIsWrappedToTheWidthAndF1Quits) {
   PtySession& session = start(10, 40);
   const std::string notice =
-      "Hidden Verse needs a terminal of 80x25; this one is 40x10. Please enlarge it. F1 quits (at a prompt, "
+      "Hidden Verse needs a terminal of 80x24; this one is 40x10. Please enlarge it. F1 quits (at a prompt, "
       "once the answer is entered); Ctrl-C ends the game at once.";
   ASSERT_TRUE(session.waitUntil([&] { return joinedRows(session) == notice; })) << session.screenText();
   for (int row = 1; row <= 10; ++row) EXPECT_EQ(session.rowText(row).back(), ' ') << "row " << row;
@@ -113,7 +113,7 @@ TEST_P(CtrlCUnderTheSizeNotice, EndsAtOnceAsABreak) {
   PtySession& session = atStartUp ? start(10, 40) : start();
   if (!atStartUp) {
     ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
-    session.resize(24, 80);
+    session.resize(23, 80);
   }
   ASSERT_TRUE(session.waitForText("Please enlarge it.")) << session.screenText();
   session.send("\003");

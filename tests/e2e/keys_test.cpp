@@ -127,12 +127,13 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeysOfEachTerminal,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"),
                          [](const auto& test) { return nameOf(test.param); });
 
-// The game at the level prompt on a terminal type, in a locale.
+// The game at the level prompt on a terminal type, in a locale, on a
+// terminal of 80x24 as most terminals open (rows 1 to 24 are the game's).
 class AtTheLevelPrompt {
  public:
-  explicit AtTheLevelPrompt(const std::string& term, const std::string& locale = "C.UTF-8") {
+  explicit AtTheLevelPrompt(const std::string& term, const std::string& locale = "C.UTF-8", int rows = 24) {
     dir_.writeFile("HMX.TXT", titleFile());
-    SessionOptions options{dir_.path(), term};
+    SessionOptions options{dir_.path(), term, rows};
     options.locale = locale;
     session_.emplace(options);
   }

@@ -73,14 +73,16 @@ std::optional<int> waitForEither(PtySession& session, std::string_view first, st
   return std::nullopt;
 }
 
-class WholePuzzles : public testing::Test {
+// Whole puzzles on a terminal of 80x25, and of 80x24 as most terminals open
+// (and tmux gives with its status line): the game's play never writes row 25.
+class WholePuzzles : public testing::TestWithParam<int> {
  protected:
   WholePuzzles() { folder.writeFile("HMX.TXT", titleFile()); }
   TempDir folder;
 };
 
-TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
-  PtySession session({folder.path()});
+TEST_P(WholePuzzles, OneWonOneLostThenTheGameEnds) {
+  PtySession session({folder.path(), "xterm-256color", GetParam()});
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
 
   // A won puzzle at NOVICE: guess each verse the board could hide until one is right.
@@ -141,6 +143,9 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   expectExit(session, session.waitForExit(), 0, "");
   expectTerminalRestored(session);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, WholePuzzles, testing::Values(25, 24),
+                         [](const auto& test) { return "80x" + std::to_string(test.param); });
 
 }  // namespace
 }  // namespace hv::e2e

@@ -72,6 +72,41 @@ TEST(GameLoop, WaitsWhileTheTerminalIsTooSmallThenShowsTheTitle) {
   EXPECT_NEAR(std::chrono::duration<double>(level->at - title->at).count(), 9.9375, 0.002);
 }
 
+// A terminal of 24 rows shows the screen whole while row 25 is unused, as
+// in all of the game's play; once row 25 holds something the screen waits
+// for 25 rows, or for row 25 to be blank again.
+TEST(GameLoop, OnATerminalOf24RowsRow25InUseAsksFor25Rows) {
+  ConsoleRig rig;
+  rig.terminal.row25Shown = false;
+  rig.console.clearScreen();
+  rig.console.selectTextScreen();
+  EXPECT_EQ(rig.console.now(), Time{}) << "row 25 is blank: no wait";
+  rig.console.moveCursor(25, 1);
+  rig.console.printText("ROW 25", false);
+  rig.terminal.resizeAfter(std::chrono::seconds(2), true, true);
+  rig.console.selectTextScreen();
+  EXPECT_EQ(rig.console.now(), Time{} + std::chrono::seconds(2)) << "waited for 25 rows";
+  // Back to 24 rows: the screen fits again once row 25 is cleared.
+  rig.terminal.resizeAfter(Duration::zero(), true, false);
+  rig.console.readWaitingKeys();
+  EXPECT_FALSE(rig.terminal.showsRow25());
+  rig.console.clearScreen();
+  rig.console.selectTextScreen();
+  EXPECT_EQ(rig.console.now(), Time{} + std::chrono::seconds(2));
+}
+
+// A whole game at 80x24: no wait, the title and the puzzle shown in rows 1 to 24.
+TEST(GameLoop, AWholeGameOnATerminalOf24RowsNeverWaitsForRow25) {
+  GameHarness h;
+  h.terminal.row25Shown = false;
+  typeWinningPuzzle(h.terminal);
+  h.terminal.type("no\r");
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, 0);
+  for (const auto& frame : h.terminal.frames) EXPECT_FALSE(frame.screen.usesRow25());
+  EXPECT_NE(h.terminal.firstFrameShowing(22, "WOULD YOU LIKE TO PLAY AGAIN?"), nullptr);
+}
+
 TEST(GameLoop, AnEmptyTitleLineIsAnEmptyRowAndCountsAsALine) {
   std::string title = "FIRST\r\r" + titleText(20);
   GameHarness h(title);
