@@ -189,6 +189,16 @@ const TitleCase kTitleCases[] = {
        return std::vector<std::pair<int, std::string>>{
            {1, titleLine(1) + " "}, {2, titleLine(2) + " "}, {22, titleLine(22) + " "}};
      }},
+    // A title saved as UTF-8 shows as written, a character the set lacks as "?".
+    {"Utf8Title", Kind::File,
+     [] {
+       return "\xEF\xBB\xBF╔══ HIDDEN VERSE ══╗\r\ncafé über ☺ π ≤ ½ “quoted” — 中\r\n" + crlfLines(titleLines(3, 22));
+     },
+     "", "",
+     [] {
+       return std::vector<std::pair<int, std::string>>{
+           {1, "╔══ HIDDEN VERSE ══╗ "}, {2, "café über ☺ π ≤ ½ ?quoted? ? ? "}, {22, titleLine(22)}};
+     }},
     {"EveryByteValue", Kind::File, everyByteFile, "", "",
      [] {
        std::vector<std::pair<int, std::string>> rows;
