@@ -198,24 +198,24 @@ NcursesTerminal::~NcursesTerminal() {
   std::fflush(stdout);
 }
 
-void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
-  wchar_t text[2] = {0, 0};
-  if (byte >= 32 && byte <= 126) {
-    text[0] = static_cast<wchar_t>(byte);
-  } else if (glyphFits_[byte]) {
-    text[0] = static_cast<wchar_t>(cp437Glyph(byte));
-  } else {
-    const char substitute = cp437Substitute(byte);
-    text[0] = (substitute >= 32 && substitute <= 126) ? static_cast<wchar_t>(substitute) : L'?';
-  }
-  cchar_t cell;
-  setcchar(&cell, text, A_NORMAL, 0, nullptr);
+wchar_t NcursesTerminal::glyphOf(std::uint8_t byte) const {
+  if (byte >= 32 && byte <= 126) return static_cast<wchar_t>(byte);
+  if (glyphFits_[byte]) return static_cast<wchar_t>(cp437Glyph(byte));
+  const char substitute = cp437Substitute(byte);
+  return (substitute >= 32 && substitute <= 126) ? static_cast<wchar_t>(substitute) : L'?';
+}
+
+void NcursesTerminal::drawRun(int row, int column, const wchar_t* glyphs, int count) {
   // Writing the terminal's bottom-right cell would move the cursor past the
   // end of the screen; inserting there writes it without that.
-  if (row == lines_ - 1 && column == columns_ - 1) {
-    mvwins_wch(stdscr, row, column, &cell);
-  } else {
-    mvwadd_wch(stdscr, row, column, &cell);
+  const bool reachesCorner = row == lines_ - 1 && column + count == columns_;
+  const int written = reachesCorner ? count - 1 : count;
+  if (written > 0) mvwaddnwstr(stdscr, row, column, glyphs, written);
+  if (reachesCorner) {
+    const wchar_t text[2] = {glyphs[count - 1], 0};
+    cchar_t cell;
+    setcchar(&cell, text, A_NORMAL, 0, nullptr);
+    mvwins_wch(stdscr, row, columns_ - 1, &cell);
   }
 }
 
@@ -257,10 +257,26 @@ void NcursesTerminal::draw(const Screen& screen) {
   const bool whole = fullRedraw_ || noticeShown_ || !lastScreen_;
   if (whole) werase(stdscr);
   const int rows = std::min(Screen::kRows, lines_);
+  // What a cell needs: after the erase, anything but a blank (bytes 0 and
+  // 32 show as one, as the erase left it); else a change. Each run of such
+  // cells in a row is written at once.
+  const auto needsDrawing = [&](int row, int column) {
+    const std::uint8_t byte = screen.cell(row, column);
+    return whole ? byte != 0 && byte != ' ' : lastScreen_->cell(row, column) != byte;
+  };
+  wchar_t run[Screen::kColumns];
   for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= Screen::kColumns; ++column) {
-      const std::uint8_t byte = screen.cell(row, column);
-      if (whole || lastScreen_->cell(row, column) != byte) drawCell(row - 1, column - 1, byte);
+    for (int column = 1; column <= Screen::kColumns;) {
+      if (!needsDrawing(row, column)) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      int count = 0;
+      for (; column <= Screen::kColumns && needsDrawing(row, column); ++column) {
+        run[count++] = glyphOf(screen.cell(row, column));
+      }
+      drawRun(row - 1, first - 1, run, count);
     }
   }
   fullRedraw_ = false;

@@ -74,8 +74,11 @@ class NcursesTerminal final : public Terminal {
   void redrawAll();
   // Draws the notice that the terminal is too small: it needs 80 by `rowsNeeded`.
   void drawSizeNotice(int rowsNeeded);
-  // Draws one cell of the model at its place on the terminal.
-  void drawCell(int row, int column, std::uint8_t byte);
+  // The character that shows a byte of the model: its code page 437 glyph,
+  // or a plain stand-in where the terminal cannot show the glyph.
+  wchar_t glyphOf(std::uint8_t byte) const;
+  // Draws `count` cells of glyphs from a place on the terminal (0-based) in one go.
+  void drawRun(int row, int column, const wchar_t* glyphs, int count);
   // Clears the terminal and draws everything again (Ctrl-L, and after a suspension).
   void redrawWhole();
   // Hands the terminal back and stops the job (Ctrl-Z, where a shell would
