@@ -138,6 +138,19 @@ TEST_P(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   EXPECT_TRUE(shown) << session.screenText();
   session.send(" ");
   ASSERT_TRUE(session.waitForTextAt(22, 23, kPlayAgainPrompt)) << session.screenText();
+
+  // An answer that runs to the last cell of row 24, the bottom-right cell of
+  // a terminal of 24 rows: it shows there, and nothing scrolls.
+  const std::string firstRow = session.rowText(1);
+  constexpr int kAnswerColumn = 23 + static_cast<int>(kPlayAgainPrompt.size());
+  session.send(std::string(80 - kAnswerColumn + 1 + 2 * 80, 'N'));
+  ASSERT_TRUE(session.waitForTextAt(24, 1, std::string(80, 'N'))) << session.screenText();
+  EXPECT_EQ(session.rowText(23), std::string(80, 'N'));
+  EXPECT_EQ(session.rowText(22).substr(kAnswerColumn - 1), std::string(80 - kAnswerColumn + 1, 'N'));
+  EXPECT_EQ(session.rowText(1), firstRow);
+  // Home, then Ctrl-End erases it all.
+  session.send("\x1b[H\x1b[1;5F");
+  ASSERT_TRUE(session.waitForTextAt(24, 1, std::string(80, ' '))) << session.screenText();
   session.send("no\r");
 
   expectExit(session, session.waitForExit(), 0, "");
