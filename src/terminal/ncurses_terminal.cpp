@@ -322,6 +322,11 @@ void NcursesTerminal::prepareKeys() {
   // the keypad's application-mode ones); its sequence goes out at once, so
   // it waits for the first key read, after the first screen.
   keypad(stdscr, TRUE);
+}
+
+void NcursesTerminal::prepareDecoder() {
+  if (decoderPrepared_) return;
+  decoderPrepared_ = true;
   decoder_ = KeyDecoder(readEntryKeys());
 }
 
@@ -400,6 +405,7 @@ bool NcursesTerminal::drainKeys(std::vector<Key>& keys) {
     if (got > 0) {
       polledReady = false;
       gotAny = true;
+      prepareDecoder();
       for (std::size_t i = 0; i < got; ++i) decoder_.feed(static_cast<unsigned char>(buffer[i]), inputs);
       take(inputs, keys);
       // A full buffer: more may be waiting already.

@@ -90,8 +90,11 @@ class NcursesTerminal final : public Terminal {
   void take(std::vector<TerminalInput>& inputs, std::vector<Key>& keys);
   // Sounds the bell once where one or more were rung since the last wait.
   void ringPendingBell();
-  // Turns keypad mode on and binds the extra key sequences, once, before the first wait.
+  // Turns keypad mode on, once, before the first wait.
   void prepareKeys();
+  // Reads the entry's key sequences into the decoder, once, when the first
+  // input comes: the start-up's first wait does not wait for it.
+  void prepareDecoder();
   // Reads every key waiting (and the rest of a key that has begun, within
   // the escape delay), and takes a resize; whether anything was read.
   bool drainKeys(std::vector<Key>& keys);
@@ -117,6 +120,7 @@ class NcursesTerminal final : public Terminal {
   std::function<void()> beforeEachWait_;
   std::optional<InputWait> inputWait_;  // on standard input and the signal descriptor
   bool keysPrepared_ = false;
+  bool decoderPrepared_ = false;
   bool bellPending_ = false;
 };
 
