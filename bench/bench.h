@@ -1,8 +1,9 @@
 // The parts of the benchmark and what they share. The runner
 // (bench_main.cpp) takes its steps in order: it measures the start-up
 // (startup_rows.cpp), plays the puzzles beside their floors
-// (puzzle_runs.cpp), and turns what they measured into the memory, sound
-// and screen rows (memory_rows.cpp, sound_rows.cpp, screen_rows.cpp) of one
+// (puzzle_runs.cpp), pastes at the guess prompt (paste_rows.cpp), and turns
+// what they measured into the memory, sound, screen and paste rows
+// (memory_rows.cpp, sound_rows.cpp, screen_rows.cpp, paste_rows.cpp) of one
 // table (table.cpp). Every figure of the game that has a sound player in it
 // counts the game, the player and their sum.
 #pragma once
@@ -164,6 +165,16 @@ std::string busiest(const Activity& activity);
 // The keys a run types at the guess prompt, each erased again.
 inline constexpr int kEchoKeys = 40;
 
+// ---------------------------------------------------------------- the paste
+
+struct PasteFigures {
+  std::optional<double> cpuSeconds;
+  int bells = 0;
+};
+
+// Pastes 1 MiB at the guess prompt, once a run.
+std::vector<PasteFigures> measurePastes(const Setting& setting);
+
 // ---------------------------------------------------------------- the table
 
 struct Row {
@@ -226,5 +237,6 @@ void addStartUpRows(const Setting& setting, const StartUp& startUp, Table& table
 void addMemoryRows(const Setting& setting, const Puzzles& puzzles, Table& table);
 void addSoundRows(const Setting& setting, const Puzzles& puzzles, Table& table);
 void addScreenRows(const Setting& setting, const Puzzles& puzzles, Table& table);
+void addPasteRows(const std::vector<PasteFigures>& pastes, Table& table);
 
 }  // namespace hv::bench

@@ -214,12 +214,14 @@ int runBenchmark(const Options& options) {
   const Setting setting{options, dir, reference};
   const StartUp startUp = measureStartUp(setting);
   const Puzzles puzzles = playPuzzles(setting);
+  const std::vector<PasteFigures> pastes = measurePastes(setting);
   keepFiles(options, dir);
   Table table;
   addStartUpRows(setting, startUp, table);
   addMemoryRows(setting, puzzles, table);
   addSoundRows(setting, puzzles, table);
   addScreenRows(setting, puzzles, table);
+  addPasteRows(pastes, table);
   return report(options, startUp, puzzles, table);
 }
 

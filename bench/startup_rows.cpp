@@ -84,11 +84,16 @@ StartUp measureStartUp(const Setting& setting) {
 
 void addStartUpRows(const Setting& setting, const StartUp& startUp, Table& table) {
   const std::vector<std::string>& titleRows = setting.reference.titleRows;
+  // The game's median against 1.10 times cat's, both from the same run.
+  std::vector<double> catMs;
+  for (const auto& start : startUp.cat) catMs.push_back(start.toFullScreenMs);
+  const double catMedian = median(catMs);
   table.add({.name = "start-up: exec to the first full screen",
              .unit = "ms",
              .values = collect(startUp.game, [](auto& s) { return s.toFullScreenMs; }),
              .floorValues = collect(startUp.cat, [](auto& s) { return s.toFullScreenMs; }),
-             .target = "<= peer (absent)",
+             .target = "<= 1.10 x floor",
+             .limit = catMedian > 0 ? std::optional<double>(1.10 * catMedian) : std::nullopt,
              .judgeMedian = true,
              .note = "median of " + std::to_string(setting.options.starts) +
                      ", interleaved with cat; no peer program is run here; floor: cat HMX.TXT - in the same terminal"});
@@ -121,8 +126,8 @@ void addStartUpRows(const Setting& setting, const StartUp& startUp, Table& table
                                  return t.foundWait ? std::optional<double>(static_cast<double>(t.callsBeforeWait))
                                                     : std::nullopt;
                                }),
-             .target = "<= 150",
-             .limit = 150.0,
+             .target = "<= 130",
+             .limit = 130.0,
              .note = "strace -f, the game's own threads, no sound server; most: " + most});
 }
 

@@ -2,8 +2,9 @@
 // the C or the C.UTF-8 locale (chosen by the first byte). Every byte ends up
 // in exactly one decoded key or refusal once the escape delay has passed, so
 // the decoder never holds input afterwards, never gives more keys than it
-// took bytes, and gives one key for every byte when there is neither an
-// escape nor a multibyte code to join bytes together.
+// took bytes (a report an escape begins gives none), and gives one key for
+// every byte when there is neither an escape nor a multibyte code to join
+// bytes together.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <clocale>
@@ -36,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.expire(keys);
   check(!decoder.pending());
   check(keys.size() <= fed);
-  check(fed == 0 || !keys.empty());
   if (!joining) check(keys.size() == fed);
   return 0;
 }

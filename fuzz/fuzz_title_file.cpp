@@ -3,8 +3,10 @@
 // line by line. Every line must be the one the line rules cut from the bytes
 // (a plain reading of the whole input here): equal to it, or for a long line
 // its length and its last rows, at least 24 of 80 characters, cut on a row
-// boundary. Reading never fails. The seeds lie at the edge of the reader's
-// block and of its longest kept line, and the inputs go well past both.
+// boundary. Reading never fails. A file that is valid UTF-8 with a character
+// of more than one byte must be read as UTF-8, its lines decoded into code
+// page 437 bytes or "?". The seeds lie at the edge of the reader's block and
+// of its longest kept line, and the inputs go well past both.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/title_file.h"
+#include "console/utf8.h"
 #include "fuzz_check.h"
 
 using hv::fuzz::check;
@@ -90,13 +94,52 @@ std::vector<std::string> linesOf(const std::uint8_t* bytes, std::size_t size) {
   return lines;
 }
 
+// Whether the bytes are valid UTF-8, zero bytes left out, with a character
+// of more than one byte.
+bool isUtf8Text(const std::uint8_t* bytes, std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] != 0) text.push_back(static_cast<char>(bytes[i]));
+  }
+  bool multiByte = false;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    if (!hv::decodeUtf8(text, at, c)) return false;
+    multiByte = multiByte || c >= 0x80;
+  }
+  return multiByte;
+}
+
+// A line of valid UTF-8 as code page 437 bytes, "?" for a character without one.
+std::string decoded(const std::string& line) {
+  std::string bytes;
+  for (std::size_t at = 0; at < line.size();) {
+    char32_t c = 0;
+    check(hv::decodeUtf8(line, at, c));
+    bytes.push_back(static_cast<char>(hv::cp437FromCharacter(c).value_or('?')));
+  }
+  return bytes;
+}
+
 // Writes one input to the file and reads it back line by line.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static TemporaryFile file;
   file.rewrite(data, size);
   hv::TitleFile title;
   check(title.open(file.name()));
-  const std::vector<std::string> expected = linesOf(data, size);
+  // Past the bytes that tell the encoding, a UTF-8 file may break the rules
+  // of UTF-8 anywhere; the fuzzer's inputs stay well short of that.
+  check(size > hv::TitleFile::kEncodingScanLength || title.readsUtf8() == isUtf8Text(data, size));
+  std::vector<std::string> expected;
+  if (title.readsUtf8()) {
+    // A byte-order mark first is dropped.
+    const bool mark = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+    for (const std::string& line : mark ? linesOf(data + 3, size - 3) : linesOf(data, size)) {
+      expected.push_back(decoded(line));
+    }
+  } else {
+    expected = linesOf(data, size);
+  }
   constexpr std::size_t kRow = hv::TitleFile::kRowLength;
   std::string line;
   for (const std::string& whole : expected) {

@@ -4,6 +4,7 @@
 // Everything else lives in the core library.
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/audio_output.h"
@@ -20,6 +22,7 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "game/game_state.h"
+#include "terminal/command_line.h"
 #include "terminal/end_report.h"
 #include "terminal/ncurses_terminal.h"
 #include "terminal/signals.h"
@@ -33,48 +36,42 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: hiddenverse [--help | --version]\n";
-
-// The short usage of --help; it fits a terminal of 24 rows.
-constexpr const char* kHelp =
-    "Hidden Verse, a verse-guessing game for the text terminal.\n"
-    "usage: hiddenverse [--help | --version]\n"
-    "\n"
-    "A verse hides behind dashes. At the action menu, A selects a letter (every\n"
-    "place that holds it is uncovered) and B guesses the verse: only a right\n"
-    "guess wins, uncovering every letter does not. Vowels, misses and wrong\n"
-    "guesses cost demerits; at the level's limit (7, 5 or 3) the puzzle is lost.\n"
-    "\n"
-    "Keys: F1 quits (at a prompt once the answer is entered, during a tune when\n"
-    "the tune ends); Ctrl-C breaks off the game; Ctrl-L redraws the screen;\n"
-    "Ctrl-Z suspends the game. Typing an answer: Left, Right, Ctrl-Left,\n"
-    "Ctrl-Right, Home, End, Backspace, Delete, Insert, Tab, Esc (erase the\n"
-    "answer), Ctrl-End (erase to the end), Enter.\n"
-    "\n"
-    "Title file: HMX.TXT in the folder the game starts in, else the one installed\n"
-    "with the game: plain text read as code page 437, lines ending with a\n"
-    "carriage return, at least 22 lines (the first 22 are shown).\n"
-    "\n"
-    "The game needs a terminal of at least 80x25 that can place the cursor.\n"
-    "Exit status: 0 the player stopped or pressed F1; 1 a fatal error (such as a\n"
-    "missing or short title file); 2 no usable terminal, or a wrong argument;\n"
-    "130 Ctrl-C; 128 plus n when signal n ended the game.\n";
+// Writes `text` on standard output and closes it, as GNU programs do: a
+// write that failed (a full disk, a closed pipe reader) is said on standard
+// error and ends with 1, else 0.
+int writeStandardOutput(std::string_view text) {
+  errno = 0;
+  bool failed = std::fwrite(text.data(), 1, text.size(), stdout) != text.size();
+  int error = errno;
+  if (std::fflush(stdout) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  if (std::ferror(stdout) != 0) failed = true;
+  if (std::fclose(stdout) != 0 && !failed) {
+    failed = true;
+    error = errno;
+  }
+  if (!failed) return 0;
+  std::fprintf(stderr, "hiddenverse: write error%s%s\n", error != 0 ? ": " : "",
+               error != 0 ? std::strerror(error) : "");
+  return 1;
+}
 
 // Answers the command line: --help and --version print on standard output
-// and end with 0, any other argument is a usage error (2); nothing when there
-// is no argument and the game is to be played.
+// and end (1 where the output could not be written), a wrong argument is
+// named with the usage on standard error (2); nothing when the game is to
+// be played.
 std::optional<int> handleArguments(int argc, char** argv) {
-  if (argc <= 1) return std::nullopt;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kHelp, stdout);
-    return 0;
+  const hv::CommandLine line = hv::readCommandLine(argc, argv);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "hiddenverse: %s\n", line.error.c_str());
+    std::fputs(std::string(hv::usageLine()).c_str(), stderr);
+    return 2;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("hiddenverse " HIDDENVERSE_VERSION "\n", stdout);
-    return 0;
-  }
-  std::fputs(kUsage, stderr);
-  return 2;
+  if (line.help) return writeStandardOutput(hv::helpText());
+  if (line.version) return writeStandardOutput("hiddenverse " HIDDENVERSE_VERSION "\n");
+  return std::nullopt;
 }
 
 // The sound output: a sound player process playing through ALSA where the

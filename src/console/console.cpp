@@ -55,10 +55,9 @@ std::string keyText(Key key) {
 
 }  // namespace
 
-// A recorded signal stops the title file's read between two blocks, so a
-// file of gigabytes never holds off the end of the program.
+// The title file's read asks between two blocks whether to stop.
 Console::Console(Terminal& terminal, const Clock& clock)
-    : terminal_(terminal), clock_(clock), file_([this] { return terminal_.recordedSignal() != 0; }) {}
+    : terminal_(terminal), clock_(clock), file_([this] { return fileReadInterrupted(); }) {}
 
 void Console::clearScreen() {
   checkTraps();
@@ -67,10 +66,14 @@ void Console::clearScreen() {
 
 void Console::selectTextScreen() {
   checkTraps();
-  while (!terminal_.textScreenAvailable()) {
-    waitUntil(std::nullopt, [this] { return terminal_.textScreenAvailable() || f1Pending_ || breakPending_; });
+  while (!screenFits()) {
+    waitUntil(std::nullopt, [this] { return screenFits() || f1Pending_ || breakPending_; });
     checkTraps();
   }
+}
+
+bool Console::screenFits() const {
+  return terminal_.textScreenAvailable() && (terminal_.showsRow25() || !screen_.usesRow25());
 }
 
 void Console::moveCursor(int row, int column) {
@@ -153,7 +156,7 @@ void Console::reportFatalError(std::string_view message, std::string_view place,
 void Console::breakProgram() {
   breakPending_ = false;
   // The size notice hides the screen: no report could be read, so the break ends the game at once.
-  if (!terminal_.textScreenAvailable()) throw ProgramEnd{130, "break"};
+  if (!screenFits()) throw ProgramEnd{130, "break"};
   screen_.printText("*Break*", true);
   screen_.printText(kHitAnyKey, false);
   awaitKeyToEnd();
@@ -187,7 +190,7 @@ void Console::waitUntil(std::optional<Time> deadline, const std::function<bool()
     if (done && done()) return;
     // A break while the size notice is up acts at once, whatever the wait
     // (in the ending's own key wait it is just a key).
-    if (breakPending_ && !awaitingEndKey_ && !terminal_.textScreenAvailable()) breakProgram();
+    if (breakPending_ && !awaitingEndKey_ && !screenFits()) breakProgram();
     if (deadline && now() >= *deadline) return;
     present();
     std::vector<Key> keys;

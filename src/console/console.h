@@ -34,7 +34,8 @@ class Console final : public ConsoleServices {
 
   // Blanks all 25 rows; cursor to row 1, column 1.
   void clearScreen();
-  // Makes sure the terminal offers the 80x25 text screen, waiting while it does not.
+  // Makes sure the terminal can show the text screen (80x24, and row 25
+  // where the screen uses it), waiting while it cannot.
   void selectTextScreen();
   // Puts the cursor at row 1 to 25, column 1 to 80; outside is "Illegal function call".
   void moveCursor(int row, int column);
@@ -96,6 +97,12 @@ class Console final : public ConsoleServices {
   [[noreturn]] void reportFatalError(std::string_view message, std::string_view place, ProgramEnd end);
   // The title file opened last, as an absolute path where one can be had.
   std::filesystem::path filePath() const;
+  // Whether the title file's read is to stop now (a signal, Ctrl-C); reads
+  // the keys typed meanwhile every so often.
+  bool fileReadInterrupted();
+  // Whether the terminal can show the screen as it is now: it offers the
+  // text screen, and its 25th row where the screen uses it.
+  bool screenFits() const;
   // Takes the oldest waiting key; a key must be waiting.
   Key takeKey();
   void takeKeys(std::vector<Key>& keys);
@@ -116,8 +123,9 @@ class Console final : public ConsoleServices {
   std::function<void()> trapHandler_;
   Time soundEnd_ = Time::min();  // when the sound queued so far ends; the bell waits for it
   TitleFile file_;
-  std::string fileName_;  // the title file opened last, as it was named
-  int linesRead_ = 0;     // lines read from it so far
+  std::string fileName_;        // the title file opened last, as it was named
+  int linesRead_ = 0;           // lines read from it so far
+  int blocksSinceKeyLook_ = 0;  // blocks of it read since the keys were last read
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
 };
 

@@ -23,7 +23,24 @@ std::string linesHad(int count) {
   return "the file has " + std::to_string(count) + (count == 1 ? " line" : " lines");
 }
 
+// How many blocks of the title file are read between two looks at the
+// keyboard: 4 MiB, a few milliseconds of reading.
+constexpr int kBlocksBetweenKeyLooks = 1024;
+
 }  // namespace
+
+// A recorded signal stops the read between two blocks, so a file of
+// gigabytes never holds off the end of the program; so does Ctrl-C, and the
+// keys typed meanwhile (F1 among them, kept for the next step boundary) are
+// read into the queue every few megabytes rather than lost.
+bool Console::fileReadInterrupted() {
+  if (terminal_.recordedSignal() != 0) return true;
+  if (++blocksSinceKeyLook_ >= kBlocksBetweenKeyLooks) {
+    blocksSinceKeyLook_ = 0;
+    readWaitingKeys();
+  }
+  return terminal_.recordedSignal() != 0 || breakPending_;
+}
 
 void Console::openInputFile(const std::string& name) {
   checkTraps();
@@ -31,7 +48,9 @@ void Console::openInputFile(const std::string& name) {
   linesRead_ = 0;
   if (file_.open(name)) return;
   const std::string reason = file_.error();
-  if (reason != kFileNotFound) reportFatalError(reason, "openInputFile", filePath().string() + ": " + reason);
+  // Standard error says what "Bad file mode" means.
+  const std::string detail = reason == kBadFileMode ? " (not a regular file)" : "";
+  if (reason != kFileNotFound) reportFatalError(reason, "openInputFile", filePath().string() + ": " + reason + detail);
   ProgramEnd end{1, name + ": " + reason};
   end.titleFileMissing = true;
   reportFatalError(reason, "openInputFile", std::move(end));
@@ -48,7 +67,12 @@ std::string Console::readFileLine() {
                            "; each line ends with a carriage return)");
     case TitleFile::Status::Error:
       reportFatalError(file_.error(), "readFileLine", filePath().string() + ": " + file_.error());
-    case TitleFile::Status::Interrupted: endForSignal(terminal_.recordedSignal());
+    case TitleFile::Status::Interrupted:
+      if (const int signalNumber = terminal_.recordedSignal()) endForSignal(signalNumber);
+      // Ctrl-C during the read: nothing of the title shows yet, so the game ends at once.
+      breakPending_ = false;
+      present();
+      throw ProgramEnd{130, "break"};
   }
   ++linesRead_;
   return line;

@@ -4,8 +4,10 @@
 // character outside ASCII to its byte.
 #include "console/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace hv {
 
@@ -57,6 +59,20 @@ static_assert(kControlStandIns.size() == 32);
 constexpr std::string_view kHighStandIns = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao\?-~\?\?!<>";
 static_assert(kHighStandIns.size() == 48);
 
+// The bytes 1 to 31 and 127 to 255 by their glyphs, in the order of the
+// glyphs, for a search by halves (every glyph outside ASCII is another).
+using GlyphByte = std::pair<char32_t, std::uint8_t>;
+constexpr std::array<GlyphByte, 160> kBytesByGlyph = [] {
+  std::array<GlyphByte, 160> bytes{};
+  std::size_t next = 0;
+  for (int b = 1; b < 256; ++b) {
+    if (b == 32) b = 127;
+    bytes[next++] = {kGlyphs[static_cast<std::size_t>(b)], static_cast<std::uint8_t>(b)};
+  }
+  std::sort(bytes.begin(), bytes.end());
+  return bytes;
+}();
+
 }  // namespace
 
 // The glyph of byte `b` from the table.
@@ -82,6 +98,13 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t c) {
     if (kGlyphs[static_cast<std::size_t>(b)] == c) return static_cast<std::uint8_t>(b);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint8_t> cp437FromCharacter(char32_t c) {
+  if (c < 0x80) return static_cast<std::uint8_t>(c);
+  const auto found = std::lower_bound(kBytesByGlyph.begin(), kBytesByGlyph.end(), GlyphByte{c, 0});
+  if (found == kBytesByGlyph.end() || found->first != c) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace hv

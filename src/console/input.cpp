@@ -117,11 +117,17 @@ std::string Input::readAnswer(std::string_view prompt) {
   LineEditor editor;
   AnswerView view(screen);
   screen.setCursorVisible(true);
+  // A refused key changes nothing: the answer is shown again only after a key that may have.
+  bool changed = true;
   for (bool editing = true; editing;) {
-    view.show(editor);
+    if (changed) view.show(editor);
+    changed = true;
     switch (editor.apply(services_.readKey())) {
       case LineEditor::Result::Editing: break;
-      case LineEditor::Result::Refused: services_.bell(); break;
+      case LineEditor::Result::Refused:
+        changed = false;
+        services_.bell();
+        break;
       case LineEditor::Result::Done: editing = false; break;
     }
   }

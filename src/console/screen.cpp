@@ -1,6 +1,8 @@
 // The 80x25 screen model: the printing rules, the line end with its scroll of
 // rows 1 to 24, and the number format. Every change of a cell or of the
-// cursor bumps the version, so the renderer can skip an unchanged screen.
+// cursor bumps the version (setting what is already there is no change), so
+// the renderer can skip an unchanged screen: a refused key, which changes
+// nothing, draws nothing.
 #include "console/screen.h"
 
 #include <algorithm>
@@ -29,6 +31,7 @@ void Screen::clear() {
 
 // Puts the cursor at a cell; column 81 is the pending wrap.
 void Screen::moveCursor(int row, int column) {
+  if (row_ == row && column_ == column) return;
   row_ = row;
   column_ = column;
   ++version_;
@@ -76,7 +79,9 @@ void Screen::scrollUp() {
 
 // Sets one cell without moving the cursor.
 void Screen::setCell(int row, int column, std::uint8_t c) {
-  cells_[index(row, column)] = c;
+  std::uint8_t& cell = cells_[index(row, column)];
+  if (cell == c) return;
+  cell = c;
   ++version_;
 }
 
@@ -94,6 +99,12 @@ void Screen::setInsertCursor(bool insert) {
     insertCursor_ = insert;
     ++version_;
   }
+}
+
+bool Screen::usesRow25() const {
+  if (cursorVisible_ && row_ == kRows) return true;
+  const auto row = cells_.begin() + (kRows - 1) * kColumns;
+  return std::any_of(row, row + kColumns, [](std::uint8_t c) { return c != kBlank; });
 }
 
 // The 80 bytes of a row.

@@ -47,7 +47,12 @@ class Screen {
 
   // The bytes of a row, all 80 of them.
   std::string rowText(int row) const;
-  // Counts every change of a cell or of the cursor, so a renderer can skip an unchanged screen.
+  // Whether row 25 holds anything but blanks, or shows the cursor. The game
+  // writes it only through a title file's or an answer's own doing, so a
+  // terminal of 24 rows shows the screen whole while it does not.
+  bool usesRow25() const;
+  // Counts every change of a cell or of the cursor (setting a cell or the
+  // cursor to what it holds is none), so a renderer can skip an unchanged screen.
   std::uint64_t version() const { return version_; }
 
  private:

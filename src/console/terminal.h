@@ -29,8 +29,12 @@ class Terminal {
   virtual int recordedSignal() const = 0;
   // Sounds the terminal bell.
   virtual void bell() = 0;
-  // Whether the terminal offers the 80x25 text screen now.
+  // Whether the terminal offers the text screen now: 80 columns, and the 24
+  // rows of the game's play.
   virtual bool textScreenAvailable() const = 0;
+  // Whether it shows the screen's 25th row too (it has 25 rows); where it
+  // does not, the screen shows whole only while row 25 is unused.
+  virtual bool showsRow25() const { return true; }
 };
 
 }  // namespace hv

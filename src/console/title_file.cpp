@@ -4,6 +4,8 @@
 // feed stays in the line, and so does a carriage return right after it. Zero
 // bytes are dropped as if they were not there. A line that grows past
 // kLongestKept loses whole rows at its front, down to its last kKeptRows.
+// A UTF-8 file goes by the same rules: its line ends and zero bytes are the
+// same bytes, and a long line is cut by its characters.
 #include "console/title_file.h"
 
 #include <fcntl.h>
@@ -12,7 +14,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
+
+#include "console/cp437.h"
 
 namespace hv {
 
@@ -34,11 +39,12 @@ bool TitleFile::open(const std::string& name) {
   }
   struct stat status {};
   if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-    error_ = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Bad file mode";
+    error_ = kBadFileMode;
     close();
     return false;
   }
   // O_NONBLOCK stays: reads of a regular file do not heed it.
+  detectEncoding(static_cast<std::uint64_t>(status.st_size));
   return true;
 }
 
@@ -56,6 +62,10 @@ TitleFile::Status TitleFile::readLine(std::string& line) {
   bool afterLineFeed = false;
   for (;;) {
     if (next_ == end_ && !fill()) {
+      if (decoder_.pending()) {  // a character cut short by the end of the file
+        decoder_.reset();
+        line.push_back('?');
+      }
       lineLength_ = dropped_ + line.size();
       if (stopped_) return Status::Interrupted;
       if (!error_.empty()) return Status::Error;
@@ -64,6 +74,18 @@ TitleFile::Status TitleFile::readLine(std::string& line) {
     char c = buffer_[next_++];
     if (c == '\0') continue;
     anyCharacter = true;
+    if (utf8_ && (static_cast<std::uint8_t>(c) >= 0x80 || decoder_.pending())) {
+      if (static_cast<std::uint8_t>(c) >= 0x80) {
+        addUtf8Byte(line, static_cast<std::uint8_t>(c));
+        afterLineFeed = false;
+        if (line.size() >= kLongestKept) dropFront(line);
+        continue;
+      }
+      // An ASCII byte cuts a character begun short; it is then itself.
+      decoder_.reset();
+      line.push_back('?');
+      if (line.size() >= kLongestKept) dropFront(line);
+    }
     if (c == '\r' && !afterLineFeed) break;
     afterLineFeed = c == '\n';
     line.push_back(c);
@@ -93,6 +115,75 @@ void TitleFile::dropFront(std::string& line) {
   dropped_ += rows * kRowLength;
 }
 
+void TitleFile::addUtf8Byte(std::string& line, std::uint8_t byte) {
+  char32_t c = 0;
+  bool again = false;
+  switch (decoder_.feed(byte, c, again)) {
+    case Utf8Decoder::Result::Pending: return;
+    case Utf8Decoder::Result::Character: line.push_back(static_cast<char>(cp437FromCharacter(c).value_or('?'))); return;
+    case Utf8Decoder::Result::Invalid:
+      line.push_back('?');
+      if (again) addUtf8Byte(line, byte);  // fed afresh, it cannot be fed again
+      return;
+  }
+}
+
+// The first block is read as the first fill() would and stays in the buffer
+// for the first line: a title page is one block, so telling its encoding
+// costs no read of its own. Further bytes are read with pread, which leaves
+// the file's position where the line reads go on from.
+void TitleFile::detectEncoding(std::uint64_t fileSize) {
+  ssize_t count;
+  do {
+    count = ::read(fd_, buffer_.data(), buffer_.size());
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) {
+    if (count < 0) error_ = std::strerror(errno);
+    atEnd_ = true;
+    return;
+  }
+  end_ = static_cast<std::size_t>(count);
+
+  Utf8Decoder decoder;
+  bool multiByte = false;
+  // Feeds bytes to the decoder; false at the first that is no UTF-8.
+  const auto scan = [&](const char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto byte = static_cast<std::uint8_t>(bytes[i]);
+      if (byte == 0) continue;
+      char32_t c = 0;
+      bool again = false;
+      switch (decoder.feed(byte, c, again)) {
+        case Utf8Decoder::Result::Pending: break;
+        case Utf8Decoder::Result::Character: multiByte = multiByte || c >= 0x80; break;
+        case Utf8Decoder::Result::Invalid: return false;
+      }
+    }
+    return true;
+  };
+  if (!scan(buffer_.data(), end_)) return;
+  std::uint64_t scanned = end_;
+  bool atFileEnd = scanned >= fileSize;
+  std::array<char, kBlockSize> block{};
+  while (!atFileEnd && scanned < kEncodingScanLength) {
+    const ssize_t more = ::pread(fd_, block.data(), block.size(), static_cast<off_t>(scanned));
+    if (more < 0 && errno == EINTR) continue;
+    if (more <= 0) {
+      atFileEnd = more == 0;
+      if (more < 0) return;  // the line reads will meet the error
+      break;
+    }
+    if (!scan(block.data(), static_cast<std::size_t>(more))) return;
+    scanned += static_cast<std::uint64_t>(more);
+    atFileEnd = scanned >= fileSize;
+  }
+  // A character cut short by the end of the file is no UTF-8; by the end of the scan it may be.
+  if (atFileEnd && decoder.pending()) return;
+  utf8_ = multiByte;
+  // A byte-order mark, which some editors write first, marks the encoding and shows nothing.
+  if (utf8_ && end_ >= 3 && std::string_view(buffer_.data(), 3) == "\xEF\xBB\xBF") next_ = 3;
+}
+
 // Closes the file and forgets what was read.
 void TitleFile::close() {
   if (fd_ >= 0) {
@@ -103,6 +194,8 @@ void TitleFile::close() {
   end_ = 0;
   atEnd_ = false;
   stopped_ = false;
+  utf8_ = false;
+  decoder_.reset();
 }
 
 // Reads the next block into the buffer; false at the end of the file, on an

@@ -2,7 +2,10 @@
 // right after it belongs to the line end, a lone line feed stays in the line
 // and zero bytes are dropped. Only a regular file is read. Of a line longer
 // than the screen can show, only its last rows are kept (its length is
-// kept too), so memory stays bounded whatever the file holds.
+// kept too), so memory stays bounded whatever the file holds. A file that
+// is UTF-8 (valid, with a character of more than one byte) is read as UTF-8,
+// each character given as its code page 437 byte or "?"; any other file's
+// bytes are the code page 437 bytes themselves.
 #pragma once
 
 #include <array>
@@ -11,10 +14,15 @@
 #include <functional>
 #include <string>
 
+#include "console/utf8.h"
+
 namespace hv {
 
 // The title file's name: a bare name, looked up in the folder the game runs in.
 inline constexpr const char* kTitleFileName = "HMX.TXT";
+// The reason given for a title file that is not a regular file, whatever it
+// is (a folder, a FIFO, a device): the game's own words for a file it cannot read as text.
+inline constexpr const char* kBadFileMode = "Bad file mode";
 
 class TitleFile {
  public:
@@ -30,6 +38,9 @@ class TitleFile {
   static constexpr std::size_t kKeptRows = 24;
   // A line grows to this many characters before its front is dropped.
   static constexpr std::size_t kLongestKept = (kKeptRows + 48) * kRowLength;
+  // How much of the file's start tells its encoding: far more than a title
+  // page holds, little enough to read in a blink.
+  static constexpr std::size_t kEncodingScanLength = 1 << 20;
 
   // `interrupted`, asked between blocks, stops a read that should not go on
   // (a recorded signal); none: every read goes to its end.
@@ -39,16 +50,21 @@ class TitleFile {
   ~TitleFile();
 
   // Opens a file for reading without blocking, and refuses at once what is
-  // not a regular file ("Bad file mode"; "Is a directory" for a folder); on
-  // failure `error()` tells the reason ("File not found" where the file does
-  // not exist, the system's reason otherwise).
+  // not a regular file (kBadFileMode, for a folder as for a FIFO or a
+  // device); on failure `error()` tells the reason ("File not found" where
+  // the file does not exist, the system's reason otherwise). Tells the
+  // file's encoding from its first kEncodingScanLength bytes (zero bytes
+  // left out): UTF-8 where they are valid UTF-8 holding a character of more
+  // than one byte, code page 437 otherwise.
   bool open(const std::string& name);
+  // Whether the open file is read as UTF-8.
+  bool readsUtf8() const { return utf8_; }
   // Reads the next line into `line`: the whole line, or for a line of
   // kLongestKept characters and more its last rows (at least kKeptRows of
   // them, starting on a row boundary of the whole line). EndOfFile when no
   // characters are left; Interrupted when `interrupted` said so.
   Status readLine(std::string& line);
-  // The whole length of the line last read, dropped characters included.
+  // The whole length of the line last read, in characters, dropped ones included.
   std::uint64_t lineLength() const { return lineLength_; }
   void close();
   bool isOpen() const { return fd_ >= 0; }
@@ -59,6 +75,14 @@ class TitleFile {
   bool fill();
   // Drops whole rows from the front of a line that has grown past kLongestKept.
   void dropFront(std::string& line);
+  // Reads the file's first block into the buffer and tells the encoding
+  // from it and the bytes after it up to kEncodingScanLength.
+  void detectEncoding(std::uint64_t fileSize);
+  // Adds a byte of a UTF-8 file to `line`: the code page 437 byte of each
+  // character it ends, "?" for a character with none and for each
+  // sequence that is no character. Carriage returns and line feeds are
+  // the line rules' and never come here.
+  void addUtf8Byte(std::string& line, std::uint8_t byte);
 
   std::function<bool()> interrupted_;
   int fd_ = -1;
@@ -70,6 +94,8 @@ class TitleFile {
   std::uint64_t dropped_ = 0;  // characters dropped from the line being read
   std::uint64_t lineLength_ = 0;
   std::string error_;
+  bool utf8_ = false;
+  Utf8Decoder decoder_;
 };
 
 }  // namespace hv

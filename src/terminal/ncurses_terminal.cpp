@@ -1,14 +1,16 @@
 // The ncursesw back end of the terminal. It owns the curses session, copies
 // the changed cells of the screen model into stdscr as code page 437 glyphs
-// (never a byte the terminal could read as a control sequence), reads what
-// wgetch gives and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
-// itself, and waits on standard input and the signal descriptor together
-// (InputWait) until a key, a signal or the deadline.
+// (never a byte the terminal could read as a control sequence), reads the
+// terminal's input in blocks (ncurses' own reading takes a system call for
+// every byte) and hands it to the key decoder, answers Ctrl-L and Ctrl-Z
+// itself, follows the terminal's size, and waits on standard input and the
+// signal descriptor together (InputWait) until a key, a signal or the deadline.
 #include "terminal/ncurses_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,10 +152,6 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
                               "' cannot place the cursor or clear the screen");
   }
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
-  raw();
-  noecho();
-  nonl();
-  meta(stdscr, TRUE);
   // Until its screen has once been left and taken up again, ncurses writes
   // its output out after every cursor move: a write() for each changed line
   // of every frame (22 for the title, 20 for the level screen), which a slow
@@ -163,10 +161,19 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
   // first present, and from then on every frame goes out in one write. What
   // sets the terminal up goes out here, in one write of its own.
   endwin();
-  // No intrflush: with raw() no key makes a signal, so there is no flush to spare.
+  // The terminal's own modes come after the leave, which hands back the
+  // shell's: from here on, before the first present too (while the title
+  // file is read), no key echoes and Ctrl-C is a key, not a signal. The
+  // first present keeps them.
+  raw();
+  noecho();
+  nonl();
+  // No intrflush: with raw() no key makes a signal, so there is no flush to
+  // spare. No meta: the game reads its input itself, and meta mode would
+  // have the terminal send Alt and a key as one 8-bit character (typed as
+  // an accented letter) where it would send Esc and the key.
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
-  nodelay(stdscr, TRUE);
   // An update is never broken off for waiting input, so each present shows the whole model.
   typeahead(-1);
 
@@ -182,6 +189,7 @@ NcursesTerminal::NcursesTerminal(const Clock& clock) : session_(std::make_unique
 }
 
 NcursesTerminal::~NcursesTerminal() {
+  ringPendingBell();
   disarmCrashRestore();
   curs_set(1);
   leaveSession();
@@ -190,30 +198,30 @@ NcursesTerminal::~NcursesTerminal() {
   std::fflush(stdout);
 }
 
-void NcursesTerminal::drawCell(int row, int column, std::uint8_t byte) {
-  wchar_t text[2] = {0, 0};
-  if (byte >= 32 && byte <= 126) {
-    text[0] = static_cast<wchar_t>(byte);
-  } else if (glyphFits_[byte]) {
-    text[0] = static_cast<wchar_t>(cp437Glyph(byte));
-  } else {
-    const char substitute = cp437Substitute(byte);
-    text[0] = (substitute >= 32 && substitute <= 126) ? static_cast<wchar_t>(substitute) : L'?';
-  }
-  cchar_t cell;
-  setcchar(&cell, text, A_NORMAL, 0, nullptr);
+wchar_t NcursesTerminal::glyphOf(std::uint8_t byte) const {
+  if (byte >= 32 && byte <= 126) return static_cast<wchar_t>(byte);
+  if (glyphFits_[byte]) return static_cast<wchar_t>(cp437Glyph(byte));
+  const char substitute = cp437Substitute(byte);
+  return (substitute >= 32 && substitute <= 126) ? static_cast<wchar_t>(substitute) : L'?';
+}
+
+void NcursesTerminal::drawRun(int row, int column, const wchar_t* glyphs, int count) {
   // Writing the terminal's bottom-right cell would move the cursor past the
   // end of the screen; inserting there writes it without that.
-  if (row == lines_ - 1 && column == columns_ - 1) {
-    mvwins_wch(stdscr, row, column, &cell);
-  } else {
-    mvwadd_wch(stdscr, row, column, &cell);
+  const bool reachesCorner = row == lines_ - 1 && column + count == columns_;
+  const int written = reachesCorner ? count - 1 : count;
+  if (written > 0) mvwaddnwstr(stdscr, row, column, glyphs, written);
+  if (reachesCorner) {
+    const wchar_t text[2] = {glyphs[count - 1], 0};
+    cchar_t cell;
+    setcchar(&cell, text, A_NORMAL, 0, nullptr);
+    mvwins_wch(stdscr, row, columns_ - 1, &cell);
   }
 }
 
-void NcursesTerminal::drawSizeNotice() {
-  const std::string notice = "Hidden Verse needs a terminal of 80x25; this one is " + std::to_string(columns_) + "x" +
-                             std::to_string(lines_) +
+void NcursesTerminal::drawSizeNotice(int rowsNeeded) {
+  const std::string notice = "Hidden Verse needs a terminal of 80x" + std::to_string(rowsNeeded) + "; this one is " +
+                             std::to_string(columns_) + "x" + std::to_string(lines_) +
                              ". Please enlarge it. F1 quits (at a prompt, once the answer is entered);"
                              " Ctrl-C ends the game at once.";
   werase(stdscr);
@@ -240,22 +248,41 @@ void NcursesTerminal::present(const Screen& screen) {
 }
 
 void NcursesTerminal::draw(const Screen& screen) {
-  if (!textScreenAvailable()) {
-    drawSizeNotice();
+  // A terminal of 24 rows shows rows 1 to 24, unless row 25 is in use.
+  const bool rowsEnough = showsRow25() || !screen.usesRow25();
+  if (!textScreenAvailable() || !rowsEnough) {
+    drawSizeNotice(rowsEnough ? Screen::kScrollRows : Screen::kRows);
     return;
   }
   const bool whole = fullRedraw_ || noticeShown_ || !lastScreen_;
   if (whole) werase(stdscr);
-  for (int row = 1; row <= Screen::kRows; ++row) {
-    for (int column = 1; column <= Screen::kColumns; ++column) {
-      const std::uint8_t byte = screen.cell(row, column);
-      if (whole || lastScreen_->cell(row, column) != byte) drawCell(row - 1, column - 1, byte);
+  const int rows = std::min(Screen::kRows, lines_);
+  // What a cell needs: after the erase, anything but a blank (bytes 0 and
+  // 32 show as one, as the erase left it); else a change. Each run of such
+  // cells in a row is written at once.
+  const auto needsDrawing = [&](int row, int column) {
+    const std::uint8_t byte = screen.cell(row, column);
+    return whole ? byte != 0 && byte != ' ' : lastScreen_->cell(row, column) != byte;
+  };
+  wchar_t run[Screen::kColumns];
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= Screen::kColumns;) {
+      if (!needsDrawing(row, column)) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      int count = 0;
+      for (; column <= Screen::kColumns && needsDrawing(row, column); ++column) {
+        run[count++] = glyphOf(screen.cell(row, column));
+      }
+      drawRun(row - 1, first - 1, run, count);
     }
   }
   fullRedraw_ = false;
   noticeShown_ = false;
 
-  wmove(stdscr, screen.cursorRow() - 1, std::min(screen.cursorColumn(), Screen::kColumns) - 1);
+  wmove(stdscr, std::min(screen.cursorRow(), rows) - 1, std::min(screen.cursorColumn(), Screen::kColumns) - 1);
   wnoutrefresh(stdscr);
   doupdate();
   // The cursor's shape changes after the frame, which goes out in one write:
@@ -291,10 +318,26 @@ void NcursesTerminal::redrawWhole() {
 void NcursesTerminal::prepareKeys() {
   if (keysPrepared_) return;
   keysPrepared_ = true;
-  // Keypad mode writes its sequence at once, so it waits for the first key
-  // read, after the first screen; the key bindings need it on.
+  // Keypad mode has the terminal send the sequences its entry names (and
+  // the keypad's application-mode ones); its sequence goes out at once, so
+  // it waits for the first key read, after the first screen.
   keypad(stdscr, TRUE);
-  decoder_ = KeyDecoder(bindTerminalKeys());
+}
+
+void NcursesTerminal::prepareDecoder() {
+  if (decoderPrepared_) return;
+  decoderPrepared_ = true;
+  decoder_ = KeyDecoder(readEntryKeys());
+}
+
+void NcursesTerminal::followTerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  lines_ = LINES;
+  columns_ = COLS;
 }
 
 void NcursesTerminal::suspend(bool asked) {
@@ -307,7 +350,8 @@ void NcursesTerminal::suspend(bool asked) {
   leaveSession();
   std::fflush(stdout);
   stopTheJob();
-  // Continued: the first update takes the terminal again.
+  // Continued: the terminal may have another size now, and the first update takes it again.
+  followTerminalSize();
   redrawWhole();
 }
 
@@ -325,7 +369,7 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
         // While the size notice shows, the game cannot be seen: keys typed
         // then are dropped, but F1 and Ctrl-C still end the game.
         const bool ending = input.key.code == KeyCode::F1 || input.key.code == KeyCode::Break;
-        if (textScreenAvailable() || ending) keys.push_back(input.key);
+        if (!noticeShown_ || ending) keys.push_back(input.key);
         break;
       }
     }
@@ -333,40 +377,56 @@ void NcursesTerminal::take(std::vector<TerminalInput>& inputs, std::vector<Key>&
   inputs.clear();
 }
 
+std::size_t NcursesTerminal::readWaitingBytes(char* buffer, std::size_t space) {
+  // Only what is waiting, so the read never blocks: the wait calls this after
+  // a resize and a stop too, when nothing may be there.
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting <= 0) return 0;
+  ssize_t got;
+  do {
+    got = read(STDIN_FILENO, buffer, std::min(space, static_cast<std::size_t>(waiting)));
+  } while (got < 0 && errno == EINTR);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 bool NcursesTerminal::drainKeys(std::vector<Key>& keys) {
   if (takeStopRequest()) suspend(true);
-  std::vector<TerminalInput> inputs;
   bool gotAny = false;
+  if (takeResizeRequest()) {
+    followTerminalSize();
+    redrawAll();
+    gotAny = true;
+  }
+  std::vector<TerminalInput> inputs;
+  char buffer[4096];
   bool polledReady = false;
   for (;;) {
-    const int input = wgetch(stdscr);
-    if (input == ERR) {
-      if (!decoder_.pending()) return gotAny;
-      // The rest of an escape sequence or of a character may still be on its
-      // way; input that polls ready yet gives nothing (a hang-up) ends the wait.
-      if (!polledReady && moreInputWithin(get_escdelay())) {
-        polledReady = true;
-        continue;
-      }
-      decoder_.expire(inputs);
+    const std::size_t got = readWaitingBytes(buffer, sizeof buffer);
+    if (got > 0) {
+      polledReady = false;
+      gotAny = true;
+      prepareDecoder();
+      for (std::size_t i = 0; i < got; ++i) decoder_.feed(static_cast<unsigned char>(buffer[i]), inputs);
       take(inputs, keys);
-      return gotAny;
+      // A full buffer: more may be waiting already.
+      if (got == sizeof buffer) continue;
     }
-    polledReady = false;
-    gotAny = true;
-    if (input == KEY_RESIZE) {
-      lines_ = LINES;
-      columns_ = COLS;
-      redrawAll();
+    if (!decoder_.pending()) return gotAny;
+    // The rest of an escape sequence or of a character may still be on its
+    // way; input that polls ready yet gives nothing (a hang-up) ends the wait.
+    if (!polledReady && moreInputWithin(get_escdelay())) {
+      polledReady = true;
       continue;
     }
-    decoder_.feed(input, inputs);
+    decoder_.expire(inputs);
     take(inputs, keys);
+    return gotAny;
   }
 }
 
 void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) {
   if (beforeEachWait_) beforeEachWait_();
+  ringPendingBell();
   prepareKeys();
   // A stop asked from outside while the game was busy.
   if (takeStopRequest()) suspend(true);
@@ -374,10 +434,20 @@ void NcursesTerminal::waitForInput(std::optional<Time> deadline, std::vector<Key
   if (outcome == InputWait::Outcome::HungUp) recordSignal(SIGHUP);
 }
 
-void NcursesTerminal::bell() { beep(); }
+void NcursesTerminal::bell() { bellPending_ = true; }
+
+void NcursesTerminal::ringPendingBell() {
+  if (!bellPending_) return;
+  bellPending_ = false;
+  beep();
+}
 
 int NcursesTerminal::recordedSignal() const { return pendingSignal(); }
 
-bool NcursesTerminal::textScreenAvailable() const { return lines_ >= Screen::kRows && columns_ >= Screen::kColumns; }
+bool NcursesTerminal::textScreenAvailable() const {
+  return lines_ >= Screen::kScrollRows && columns_ >= Screen::kColumns;
+}
+
+bool NcursesTerminal::showsRow25() const { return lines_ >= Screen::kRows; }
 
 }  // namespace hv

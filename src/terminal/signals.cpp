@@ -6,6 +6,7 @@
 // system calls at start-up where a handler for each would cost one apiece.
 #include "terminal/signals.h"
 
+#include <fcntl.h>
 #include <sys/signalfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace hv {
 
@@ -29,10 +33,12 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
 
 std::atomic<int> recordedSignal{0};
 std::atomic<bool> stopAsked{false};
+std::atomic<bool> resizeAsked{false};
 // The signal descriptor, set once at start-up.
 std::atomic<int> signalFd{-1};
 std::atomic<long long> lastLookNs{0};
 bool stopIgnored = false;
+sigset_t ignoredSignals;  // the taken signals that were ignored at start, set once
 // The mask the terminal's wait blocks with, set once at start-up.
 sigset_t waitMask;
 bool waitMaskSet = false;
@@ -53,6 +59,10 @@ void store(int signalNumber) {
 // blocking the stop signal around every screen update).
 extern "C" void onTakenSignal(int signalNumber) { store(signalNumber); }
 
+// The handler of SIGWINCH, which runs only inside the terminal's wait (it is
+// blocked elsewhere) and interrupts it: it records that the size changed.
+extern "C" void onResize(int) { resizeAsked = true; }
+
 // The signals that end the program: the fixed list and the real-time signals.
 sigset_t endingSignals() {
   sigset_t set;
@@ -69,6 +79,53 @@ sigset_t takenSignals() {
   return set;
 }
 
+// The signals whose action is to be ignored now, read from the kernel's
+// account of the process (the SigIgn mask of /proc/self/status, one read
+// for all of them); nothing where it cannot be read.
+std::optional<sigset_t> ignoredFromProc() {
+  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[4096];
+  ssize_t got;
+  do {
+    got = read(fd, text, sizeof text - 1);
+  } while (got < 0 && errno == EINTR);
+  close(fd);
+  if (got <= 0) return std::nullopt;
+  text[got] = '\0';
+  const char* line = std::strstr(text, "\nSigIgn:");
+  if (line == nullptr) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long long mask = std::strtoull(line + 8, &end, 16);
+  if (end == line + 8) return std::nullopt;
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber = 1; signalNumber <= 64 && signalNumber < NSIG; ++signalNumber) {
+    if ((mask >> (signalNumber - 1)) & 1U) sigaddset(&set, signalNumber);
+  }
+  return set;
+}
+
+// Which of `signals` whoever started the game set to be ignored: from the
+// process's account where there is one, else asked of each signal.
+sigset_t ignoredAmong(const sigset_t& signals) {
+  sigset_t ignored;
+  sigemptyset(&ignored);
+  const std::optional<sigset_t> fromProc = ignoredFromProc();
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (sigismember(&signals, signalNumber) != 1) continue;
+    bool isIgnored = false;
+    if (fromProc) {
+      isIgnored = sigismember(&*fromProc, signalNumber) == 1;
+    } else {
+      struct sigaction current {};
+      isIgnored = sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    }
+    if (isIgnored) sigaddset(&ignored, signalNumber);
+  }
+  return ignored;
+}
+
 long long coarseNowNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
@@ -83,24 +140,25 @@ int installSignalHandlers() {
   static int error = 0;
   if (installed) return error;
   installed = true;
+  // A signal ignored at start stays ignored, as whoever started the game
+  // asked (nohup, a shell's background job): it is neither blocked nor
+  // read. An ignored stop signal also means nobody would continue the game.
+  sigset_t taken = takenSignals();
+  const sigset_t ignored = ignoredAmong(taken);
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (sigismember(&ignored, signalNumber) == 1) sigdelset(&taken, signalNumber);
+  }
+  ignoredSignals = ignored;
+  stopIgnored = sigismember(&ignored, SIGTSTP) == 1;
   struct sigaction action {};
   action.sa_handler = onTakenSignal;
-  action.sa_mask = takenSignals();
+  action.sa_mask = taken;
   action.sa_flags = 0;
-  // A stop signal ignored at start stays ignored: nobody would continue the game.
-  struct sigaction previous {};
-  sigaction(SIGTSTP, &action, &previous);
-  stopIgnored = previous.sa_handler == SIG_IGN;
-  if (stopIgnored) sigaction(SIGTSTP, &previous, nullptr);
-  sigset_t taken = endingSignals();
-  if (!stopIgnored) sigaddset(&taken, SIGTSTP);
-  // Blocked before the descriptor exists, so nothing comes in between. An
-  // ending signal ignored by whoever started the game is taken all the same:
-  // the kernel keeps a blocked signal pending even where its action is to
-  // ignore it, so the descriptor reads it.
-  // SIGWINCH is blocked too, but left to ncurses' handler: the terminal's
-  // wait lets it through, so one that comes while the game is busy is held
-  // for the next wait instead of slipping in before the wait blocks.
+  // Blocked before the descriptor exists, so nothing comes in between.
+  // SIGWINCH is blocked too, with a handler of its own that records the
+  // resize (ncurses then leaves it alone): the terminal's wait lets it
+  // through, so one that comes while the game is busy is held for the next
+  // wait instead of slipping in before the wait blocks.
   sigset_t blocked = taken;
   sigaddset(&blocked, SIGWINCH);
   sigset_t before;
@@ -119,8 +177,13 @@ int installSignalHandlers() {
   }
   waitMaskSet = true;
   lastLookNs = coarseNowNs();
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signalNumber : {SIGTSTP, SIGINT, SIGTERM}) {
+    if (sigismember(&taken, signalNumber) == 1) sigaction(signalNumber, &action, nullptr);
+  }
+  struct sigaction resize {};
+  resize.sa_handler = onResize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, nullptr);
   return 0;
 }
 
@@ -158,7 +221,11 @@ int signalRecordedSoFar() { return recordedSignal.load(); }
 
 bool takeStopRequest() { return stopAsked.exchange(false); }
 
+bool takeResizeRequest() { return resizeAsked.exchange(false); }
+
 bool stopSignalIgnored() { return stopIgnored; }
+
+bool ignoredAtStart(int signalNumber) { return sigismember(&ignoredSignals, signalNumber) == 1; }
 
 int signalWakeFd() { return signalFd.load(); }
 

@@ -16,11 +16,13 @@ namespace hv {
 // SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals), and SIGTSTP,
 // once for the run: blocks them in the game's one thread and creates the
 // signal descriptor that reads them (the sound player, a child process,
-// takes back the default of every signal).
-// An ending signal ignored at start is taken all the same; an ignored
-// SIGTSTP stays ignored. SIGINT, SIGTERM and SIGTSTP get a handler of their
-// own, so ncurses leaves them alone; SIGWINCH is blocked outside the
-// terminal's wait (resizeLetThrough). Returns 0, or the errno of the failure
+// takes back the default of every signal but those ignored at start).
+// A signal that whoever started the game set to be ignored (nohup) stays
+// ignored, the ending ones as SIGTSTP; a hang-up of the terminal itself
+// still ends the game, as the end of its input. SIGINT, SIGTERM and SIGTSTP
+// get a handler of their own where taken, so ncurses leaves them alone;
+// SIGWINCH gets one that records the resize (takeResizeRequest), and is
+// blocked outside the terminal's wait (resizeLetThrough). Returns 0, or the errno of the failure
 // to create the descriptor (too many open files). main calls it once,
 // before the terminal is set up.
 int installSignalHandlers();
@@ -44,8 +46,14 @@ bool takeWaitingSignals(int fd);
 // Whether a SIGTSTP came from outside since the last call; the call takes it.
 bool takeStopRequest();
 
+// Whether the terminal was resized (SIGWINCH came) since the last call; the call takes it.
+bool takeResizeRequest();
+
 // Whether SIGTSTP was ignored when the game started (and so stays).
 bool stopSignalIgnored();
+
+// Whether one of the signals the game takes was ignored when it started (and so stays).
+bool ignoredAtStart(int signalNumber);
 
 // The signal descriptor, which a waiting signal makes readable, or -1.
 int signalWakeFd();

@@ -1,66 +1,36 @@
-// The key decoding of the terminal back end. ncurses matches the sequences
-// of the terminfo entry (and those bound here) and gives their key codes;
-// every other byte comes through wgetch one by one. The decoder assembles
-// those bytes into characters with the locale's own mbrtowc, refusing each
-// byte that does not decode without losing the ones after it, and reads the
-// escape sequences ncurses left alone by their grammar: ESC [, parameter
+// The key decoding of the terminal back end. Every byte the terminal sends
+// comes here. The decoder assembles bytes into characters with the locale's
+// own mbrtowc, refusing each byte that does not decode without losing the
+// ones after it. An escape sequence is matched against the sequences the
+// terminfo entry names for its keys first (held while it could still become
+// a longer one of them), and otherwise read by its grammar: ESC [, parameter
 // bytes 0x30-0x3F, intermediate bytes 0x20-0x2F and one final byte
-// 0x40-0x7E, or ESC O and one byte. This is the one place where the game
-// reads escape sequences itself: terminfo cannot describe keys its entry
-// lacks, and the keypad's sequences mean the same on every terminal.
+// 0x40-0x7E, or ESC O and one byte; ESC [ M is a mouse report's start, and
+// three characters follow it. This is the one place where the game reads
+// escape sequences: the entry cannot describe keys it lacks, nor the cursor
+// keys of the mode it does not name, and the keypad's sequences mean the
+// same on every terminal.
 #include "terminal/terminal_keys.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <cwchar>
 #include <optional>
+#include <string_view>
 
 #include "console/key_table.h"
 
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>
 
 namespace hv {
 
 namespace {
 
-// Key codes of our own for Ctrl-Left, Ctrl-Right and Ctrl-End where the
-// terminfo entry does not name them (tmux and screen entries); they lie well
-// above the codes ncurses hands out for extended capabilities.
-constexpr int kPrivateCtrlLeft = KEY_MAX + 0x400;
-constexpr int kPrivateCtrlRight = KEY_MAX + 0x401;
-constexpr int kPrivateCtrlEnd = KEY_MAX + 0x402;
-
 constexpr unsigned char kEsc = 0x1b;
 // Longer than any key sends; a run of parameter bytes beyond it is typing, not a key.
 constexpr std::size_t kLongestSequence = 32;
-
-// The key of a fixed curses key code, or nothing for codes without a meaning here.
-constexpr std::optional<Key> decodeCursesKey(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(63)) {
-    const int number = code - KEY_F0;
-    // ncurses reports Shift, Ctrl, Alt and Ctrl-Shift F1 as F13, F25, F37, F49 and F61.
-    if ((number - 1) % 12 == 0) return Key::of(KeyCode::F1);
-    return Key{KeyCode::OtherFunction, static_cast<std::uint8_t>(number)};
-  }
-  switch (code) {
-    case KEY_LEFT: return Key::of(KeyCode::Left);
-    case KEY_RIGHT: return Key::of(KeyCode::Right);
-    case KEY_UP: return Key::of(KeyCode::Up);
-    case KEY_DOWN: return Key::of(KeyCode::Down);
-    // PuTTY and the Linux console send Home and End as the Find and Select keys.
-    case KEY_HOME:
-    case KEY_FIND: return Key::of(KeyCode::Home);
-    case KEY_END:
-    case KEY_SELECT: return Key::of(KeyCode::End);
-    case KEY_IC: return Key::of(KeyCode::Insert);
-    case KEY_DC: return Key::of(KeyCode::Delete);
-    case KEY_PPAGE: return Key::of(KeyCode::PageUp);
-    case KEY_NPAGE: return Key::of(KeyCode::PageDown);
-    case KEY_BACKSPACE: return Key::of(KeyCode::Backspace);
-    case KEY_ENTER: return Key::of(KeyCode::Enter);
-    default: return std::nullopt;
-  }
-}
 
 // What a typed character asks: Ctrl-L and Ctrl-Z are the terminal's own,
 // every other character is a key of the game's key table.
@@ -70,57 +40,57 @@ TerminalInput decodeTyped(wint_t c) {
   return TerminalInput::of(keyForCharacter(static_cast<char32_t>(c)));
 }
 
-// The key code the terminal's own entry gives a capability such as "kLFT5", or 0.
-int terminfoKeyCode(const char* capability) {
-  const char* sequence = tigetstr(capability);
-  if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return 0;
-  const int code = key_defined(sequence);
-  return code > 0 ? code : 0;
-}
-
-// The code of a Ctrl key: the entry's own, and the common xterm sequence bound
-// to it (or to our private code) where nothing decodes that sequence yet.
-int bindCtrlKey(const char* capability, const char* xtermSequence, int privateCode) {
-  int code = terminfoKeyCode(capability);
-  const int existing = key_defined(xtermSequence);
-  if (existing == 0) {
-    if (code == 0) code = privateCode;
-    define_key(xtermSequence, code);
-  } else if (existing > 0 && code == 0) {
-    code = existing;
-  }
-  return code;
-}
-
-// Binds the Home and End sequences of the common terminals where the entry
-// names others (screen's entry has only "\033[1~" and "\033[4~"), so a Home
-// key never splits into an Escape that erases the answer.
-void bindHomeAndEndVariants() {
-  constexpr struct {
-    const char* sequence;
-    int code;
-  } kVariants[] = {
-      {"\033OH", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
-      {"\033OF", KEY_END},  {"\033[F", KEY_END},  {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
-  };
-  for (const auto& variant : kVariants) {
-    if (key_defined(variant.sequence) == 0) define_key(variant.sequence, variant.code);
-  }
-}
-
 // The last bytes of the keypad's application-mode sequences (ESC O and one of
-// these). Entries bind some of them to keys of their own (xterm's KP1, KP5 and
-// KP7 to the keypad corners, vt100's digits to function keys); unbound, they
-// all reach the decoder, which gives the character on the key.
+// these). Entries name some of them as keys of their own (xterm's KP1, KP5
+// and KP7 as the keypad corners, vt100's digits as function keys); left to
+// the decoder, they all give the character on the key.
 constexpr char kKeypadFinals[] = "jklmnopqrstuvwxyMX";
 
-// Removes the entry's meaning of every keypad sequence.
-void unbindKeypad() {
-  for (const char* final = kKeypadFinals; *final != '\0'; ++final) {
-    const char sequence[] = {static_cast<char>(kEsc), 'O', *final, '\0'};
-    // A code of 0 removes the string's definition; an undefined one stays undefined.
-    if (key_defined(sequence) != 0) define_key(sequence, 0);
+// Whether a sequence is one of the keypad's in application mode.
+bool isKeypadSequence(std::string_view sequence) {
+  return sequence.size() == 3 && static_cast<unsigned char>(sequence[0]) == kEsc && sequence[1] == 'O' &&
+         std::strchr(kKeypadFinals, sequence[2]) != nullptr;
+}
+
+// The key of a terminfo key capability, by its name ("kcuu1", "kf2"): the
+// game's key where it has one, else a key without a meaning here.
+TerminalInput keyOfCapability(std::string_view name) {
+  auto key = [](KeyCode code) { return TerminalInput::of(Key::of(code)); };
+  if (name.size() > 2 && name.substr(0, 2) == "kf" && name.find_first_not_of("0123456789", 2) == std::string::npos) {
+    const int number = std::atoi(std::string(name.substr(2)).c_str());
+    // ncurses' entries give Shift, Ctrl, Alt and Ctrl-Shift F1 as F13, F25, F37, F49 and F61.
+    if (number >= 1 && (number - 1) % 12 == 0) return key(KeyCode::F1);
+    return TerminalInput::of(Key{KeyCode::OtherFunction, static_cast<std::uint8_t>(std::min(number, 255))});
   }
+  constexpr struct {
+    const char* name;
+    KeyCode code;
+  } kKeys[] = {
+      {"kcuu1", KeyCode::Up},
+      {"kcud1", KeyCode::Down},
+      {"kcub1", KeyCode::Left},
+      {"kcuf1", KeyCode::Right},
+      {"khome", KeyCode::Home},
+      {"kend", KeyCode::End},
+      // PuTTY and the Linux console send Home and End as the Find and Select keys.
+      {"kfnd", KeyCode::Home},
+      {"kslt", KeyCode::End},
+      {"kich1", KeyCode::Insert},
+      {"kdch1", KeyCode::Delete},
+      {"kpp", KeyCode::PageUp},
+      {"knp", KeyCode::PageDown},
+      {"kbs", KeyCode::Backspace},
+      {"kent", KeyCode::Enter},
+      {"kLFT5", KeyCode::CtrlLeft},
+      {"kRIT5", KeyCode::CtrlRight},
+      {"kEND5", KeyCode::CtrlEnd},
+  };
+  for (const auto& entry : kKeys) {
+    if (name == entry.name) return key(entry.code);
+  }
+  // The Linux console's entry names Ctrl-Z as its suspend key.
+  if (name == "kspd") return {TerminalInput::Kind::Suspend, {}};
+  return TerminalInput::of(kRefusedKey);
 }
 
 bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
@@ -143,104 +113,265 @@ std::optional<Key> keypadKey(char final) {
   }
 }
 
+// A function key by its number: F1 (with or without a modifier), or another one.
+Key functionKey(int number) {
+  return number == 1 ? Key::of(KeyCode::F1) : Key{KeyCode::OtherFunction, static_cast<std::uint8_t>(number)};
+}
+
+// The cursor and edit keys of ESC [ x and ESC O x (x one of A to D, H and F).
+std::optional<Key> cursorKey(char final) {
+  switch (final) {
+    case 'A': return Key::of(KeyCode::Up);
+    case 'B': return Key::of(KeyCode::Down);
+    case 'C': return Key::of(KeyCode::Right);
+    case 'D': return Key::of(KeyCode::Left);
+    case 'H': return Key::of(KeyCode::Home);
+    case 'F': return Key::of(KeyCode::End);
+    default: return std::nullopt;
+  }
+}
+
+// The key of a VT220-style ESC [ n ~: the editing keys (1 to 8) and the
+// function keys (11 to 34, with the numbers VT220 skips left out).
+std::optional<Key> tildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7: return Key::of(KeyCode::Home);
+    case 2: return Key::of(KeyCode::Insert);
+    case 3: return Key::of(KeyCode::Delete);
+    case 4:
+    case 8: return Key::of(KeyCode::End);
+    case 5: return Key::of(KeyCode::PageUp);
+    case 6: return Key::of(KeyCode::PageDown);
+    default: break;
+  }
+  constexpr int kFunctionCodes[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
+  for (std::size_t i = 0; i < std::size(kFunctionCodes); ++i) {
+    if (kFunctionCodes[i] == n) return functionKey(static_cast<int>(i) + 1);
+  }
+  return std::nullopt;
+}
+
+// The numbers of a parameter string such as "1;5" (an empty field counts as
+// none); nothing where it holds anything but digits and semicolons.
+std::optional<std::vector<int>> numbers(std::string_view parameters) {
+  std::vector<int> values;
+  if (parameters.empty()) return values;
+  int value = 0;
+  for (const char c : parameters) {
+    if (c == ';') {
+      values.push_back(value);
+      value = 0;
+    } else if (c >= '0' && c <= '9') {
+      value = std::min(value * 10 + (c - '0'), 100000);
+    } else {
+      return std::nullopt;
+    }
+  }
+  values.push_back(value);
+  return values;
+}
+
+// What ESC [ parameters final stands for (see decodeEscapeSequence).
+std::optional<Key> decodeControlSequence(std::string_view parameters, char final) {
+  // A private marker first (ESC [ <, ESC [ ?, ESC [ >, ESC [ =) opens a
+  // report, never a key: SGR mouse reports, the answers to queries.
+  if (!parameters.empty() && parameters[0] >= 0x3C && parameters[0] <= 0x3F) return std::nullopt;
+  // Focus in and out.
+  if (parameters.empty() && (final == 'I' || final == 'O')) return std::nullopt;
+  const auto values = numbers(parameters);
+  if (!values) return kRefusedKey;
+  const std::size_t count = values->size();
+  const int first = count > 0 ? (*values)[0] : 0;
+  // A modifier as xterm sends it (2 Shift, 3 Alt, 5 Ctrl and their sums plus one).
+  const int modifier = count > 1 ? (*values)[1] : 1;
+  constexpr int kCtrl = 5;
+  if (final == '~') {
+    // The brackets around a paste.
+    if (first == 200 || first == 201) return std::nullopt;
+    const auto key = tildeKey(first);
+    if (!key || count > 2) return kRefusedKey;
+    if (key->code == KeyCode::F1 || key->code == KeyCode::OtherFunction || modifier == 1) return key;
+    return kRefusedKey;
+  }
+  // rxvt's F1 with Ctrl, Shift and Ctrl-Shift.
+  if ((final == '^' || final == '$' || final == '@') && first == 11 && count == 1) return Key::of(KeyCode::F1);
+  // The urxvt form of a mouse report: ESC [ button ; column ; row M.
+  if (final == 'M' && count == 3) return std::nullopt;
+  if (count > 2 || (count == 2 && first != 1) || (count == 1 && first != 1)) return kRefusedKey;
+  if (final >= 'P' && final <= 'S') {
+    // F1 to F4 with a modifier, as xterm sends them (ESC [ 1 ; 2 P).
+    return count == 2 ? functionKey(final - 'P' + 1) : kRefusedKey;
+  }
+  const auto key = cursorKey(final);
+  if (!key) return kRefusedKey;
+  if (modifier == 1) return key;
+  if (modifier == kCtrl) {
+    if (key->code == KeyCode::Left) return Key::of(KeyCode::CtrlLeft);
+    if (key->code == KeyCode::Right) return Key::of(KeyCode::CtrlRight);
+    if (key->code == KeyCode::End) return Key::of(KeyCode::CtrlEnd);
+  }
+  return kRefusedKey;
+}
+
 }  // namespace
 
-KeyBindings bindTerminalKeys() {
-  KeyBindings bindings;
-  bindings.ctrlLeft = bindCtrlKey("kLFT5", "\033[1;5D", kPrivateCtrlLeft);
-  bindings.ctrlRight = bindCtrlKey("kRIT5", "\033[1;5C", kPrivateCtrlRight);
-  bindings.ctrlEnd = bindCtrlKey("kEND5", "\033[1;5F", kPrivateCtrlEnd);
-  bindHomeAndEndVariants();
-  unbindKeypad();
-  return bindings;
+void EntryKeys::add(std::string sequence, TerminalInput input) {
+  const auto at = std::lower_bound(keys_.begin(), keys_.end(), sequence,
+                                   [](const auto& entry, const std::string& s) { return entry.first < s; });
+  if (at != keys_.end() && at->first == sequence) return;
+  keys_.insert(at, {std::move(sequence), input});
 }
 
-Key decodeEscapeSequence(const std::string& sequence) {
-  constexpr Key kUnknown{KeyCode::OtherFunction, 0};
-  if (sequence.size() < 3 || static_cast<unsigned char>(sequence[0]) != kEsc) return kUnknown;
-  if (sequence[1] == 'O') {
-    if (sequence.size() != 3) return kUnknown;
-    if (sequence[2] == 'P') return Key::of(KeyCode::F1);  // xterm's F1, where the entry has another
-    return keypadKey(sequence[2]).value_or(kUnknown);
+const TerminalInput* EntryKeys::find(std::string_view sequence) const {
+  const auto at = std::lower_bound(keys_.begin(), keys_.end(), sequence,
+                                   [](const auto& entry, std::string_view s) { return entry.first < s; });
+  return at != keys_.end() && at->first == sequence ? &at->second : nullptr;
+}
+
+bool EntryKeys::continues(std::string_view sequence) const {
+  auto at = std::upper_bound(keys_.begin(), keys_.end(), sequence,
+                             [](std::string_view s, const auto& entry) { return s < entry.first; });
+  return at != keys_.end() && at->first.size() > sequence.size() &&
+         at->first.compare(0, sequence.size(), sequence) == 0;
+}
+
+EntryKeys readEntryKeys() {
+  EntryKeys keys;
+  auto addCapability = [&keys](const char* name) {
+    const char* sequence = tigetstr(name);
+    if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return;
+    const std::string_view text = sequence;
+    if (text.size() < 2 || static_cast<unsigned char>(text[0]) != kEsc || isKeypadSequence(text)) return;
+    keys.add(std::string(text), keyOfCapability(name));
+  };
+  for (const char* const* name = strnames; *name != nullptr; ++name) {
+    // Key capabilities begin with k; the mouse report's start is no key.
+    if ((*name)[0] == 'k' && std::strcmp(*name, "kmous") != 0) addCapability(*name);
   }
-  if (sequence[1] != '[') return kUnknown;
-  // The Linux console's F1: ESC [ [ A.
-  if (sequence == "\033[[A") return Key::of(KeyCode::F1);
+  // Extended capabilities of the common entries that name Ctrl with the arrows and End.
+  for (const char* name : {"kLFT5", "kRIT5", "kEND5"}) addCapability(name);
+  return keys;
+}
+
+std::optional<Key> decodeEscapeSequence(const std::string& sequence) {
+  if (sequence.size() < 3 || static_cast<unsigned char>(sequence[0]) != kEsc) return kRefusedKey;
   const char final = sequence.back();
-  const std::string parameters = sequence.substr(2, sequence.size() - 3);
-  const std::string first = parameters.substr(0, parameters.find(';'));
-  // F1 as PuTTY and rxvt send it (ESC [ 11 ~), also with a modifier (ESC [ 11 ; 2 ~)
-  // and with rxvt's Ctrl, Shift and Ctrl-Shift finals.
-  if (first == "11" && (final == '~' || final == '^' || final == '$' || final == '@')) return Key::of(KeyCode::F1);
-  // xterm's F1 with Shift, Alt or Ctrl (ESC [ 1 ; 2 P to ESC [ 1 ; 8 P), where the entry lacks them.
-  if (first == "1" && final == 'P' && parameters.size() > 1) return Key::of(KeyCode::F1);
-  return kUnknown;
+  if (sequence[1] == 'O') {
+    if (sequence.size() != 3) return kRefusedKey;
+    // xterm's F1 to F4, where the entry has others.
+    if (final >= 'P' && final <= 'S') return functionKey(final - 'P' + 1);
+    if (const auto key = cursorKey(final)) return key;
+    return keypadKey(final).value_or(kRefusedKey);
+  }
+  if (sequence[1] != '[') return kRefusedKey;
+  // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+  if (sequence.size() == 4 && sequence[2] == '[') {
+    return final >= 'A' && final <= 'E' ? std::optional<Key>(functionKey(final - 'A' + 1)) : kRefusedKey;
+  }
+  return decodeControlSequence(std::string_view(sequence).substr(2, sequence.size() - 3), final);
 }
 
-void KeyDecoder::feed(int input, std::vector<TerminalInput>& out) {
-  if (input >= 0 && input <= UCHAR_MAX) {
-    feedByte(static_cast<unsigned char>(input), out);
-    return;
+void KeyDecoder::emit(TerminalInput input, std::vector<TerminalInput>& out) {
+  if (alt_) {
+    alt_ = false;
+    const bool keepsItsMeaning =
+        input.kind != TerminalInput::Kind::Key || input.key.code == KeyCode::F1 || input.key.code == KeyCode::Break;
+    if (!keepsItsMeaning) input = TerminalInput::of(kRefusedKey);
   }
-  // A key ncurses decoded ends whatever was unfinished before it.
-  expire(out);
-  out.push_back(decodeKeyCode(input));
-}
-
-TerminalInput KeyDecoder::decodeKeyCode(int code) const {
-  auto key = [](KeyCode keyCode) { return TerminalInput::of(Key::of(keyCode)); };
-  if (code == bindings_.ctrlLeft) return key(KeyCode::CtrlLeft);
-  if (code == bindings_.ctrlRight) return key(KeyCode::CtrlRight);
-  if (code == bindings_.ctrlEnd) return key(KeyCode::CtrlEnd);
-  // The Linux console's entry names Ctrl-Z as its suspend key.
-  if (code == KEY_SUSPEND) return {TerminalInput::Kind::Suspend, {}};
-  if (const auto decoded = decodeCursesKey(code)) return TerminalInput::of(*decoded);
-  // Codes ncurses hands out at run time for other entries of the same keys.
-  if (const char* name = keyname(code)) {
-    if (std::strcmp(name, "kLFT5") == 0) return key(KeyCode::CtrlLeft);
-    if (std::strcmp(name, "kRIT5") == 0) return key(KeyCode::CtrlRight);
-    if (std::strcmp(name, "kEND5") == 0) return key(KeyCode::CtrlEnd);
-  }
-  // Any other key the terminal names: a function key without a meaning here.
-  return TerminalInput::of(Key{KeyCode::OtherFunction, 0});
+  out.push_back(input);
 }
 
 void KeyDecoder::expire(std::vector<TerminalInput>& out) {
   // Each step takes at least one byte off what is held.
   while (pending()) {
-    if (escape_.size() == 1) {
+    if (mouseLeft_ > 0) {
+      // A report cut short: its bytes mean nothing.
+      mouseLeft_ = 0;
+      mouseLead_ = false;
+      alt_ = false;
+    } else if (escape_.size() == 1) {
       escape_.clear();
-      out.push_back(TerminalInput::of(Key::of(KeyCode::Escape)));
+      emit(TerminalInput::of(Key::of(KeyCode::Escape)), out);
     } else if (!escape_.empty()) {
       breakEscape(out);
     } else {
       refuseCharacter(out);
     }
   }
+  alt_ = false;
 }
 
-void KeyDecoder::feedByte(unsigned char byte, std::vector<TerminalInput>& out) {
-  if (!escape_.empty()) {
+void KeyDecoder::feed(unsigned char byte, std::vector<TerminalInput>& out) {
+  if (mouseLeft_ > 0) {
+    feedMouse(byte, out);
+  } else if (!escape_.empty()) {
     feedEscape(byte, out);
   } else if (!character_.empty() || byte >= 0x80) {
     feedCharacter(byte, out);
   } else if (byte == kEsc) {
     escape_.assign(1, static_cast<char>(kEsc));
   } else {
-    out.push_back(decodeTyped(byte));
+    emit(decodeTyped(byte), out);
   }
 }
 
 void KeyDecoder::feedEscape(unsigned char byte, std::vector<TerminalInput>& out) {
-  escape_ += static_cast<char>(byte);
-  const std::size_t length = escape_.size();
+  // The entry's own keys first: a sequence it names, or one it could still become.
+  if (!entry_.empty()) {
+    std::string longer = escape_;
+    longer += static_cast<char>(byte);
+    const TerminalInput* named = entry_.find(longer);
+    if (entry_.continues(longer)) {
+      escape_ = std::move(longer);
+      return;  // a longer sequence of the entry may follow; the delay decides
+    }
+    if (named != nullptr) {
+      escape_.clear();
+      emit(*named, out);
+      return;
+    }
+    // The sequence held was one the entry names, and this byte does not go on with it.
+    if (escape_.size() > 1 && entry_.find(escape_) != nullptr) {
+      breakEscape(out);
+      feed(byte, out);
+      return;
+    }
+  }
+  feedGrammar(byte, out);
+}
+
+void KeyDecoder::feedGrammar(unsigned char byte, std::vector<TerminalInput>& out) {
+  const std::size_t length = escape_.size() + 1;
   if (length == 2) {
-    if (byte == '[' || byte == 'O') return;
-    // Esc and another key in one read: Alt and a key, or a multiplexer that
-    // joined a quick Esc to the key after it. Both keys count.
+    if (byte == '[' || byte == 'O') {
+      escape_ += static_cast<char>(byte);
+      return;
+    }
     escape_.clear();
-    out.push_back(TerminalInput::of(Key::of(KeyCode::Escape)));
-    feedByte(byte, out);
+    if (byte == kEsc) {
+      // Esc after Esc: Alt with Esc, or with a key whose sequence this Esc
+      // begins; a third Esc ends Alt with Esc and begins anew.
+      if (alt_) {
+        emit(TerminalInput::of(kRefusedKey), out);
+      } else {
+        alt_ = true;
+      }
+      escape_.assign(1, static_cast<char>(kEsc));
+      return;
+    }
+    // Esc and another key at once: Alt and that key (Alt+Backspace, Alt+b),
+    // or a multiplexer that joined a quick Esc to the key after it. Either
+    // way the answer stays: the key is refused.
+    alt_ = true;
+    feed(byte, out);
+    return;
+  }
+  if (length == 3 && escape_[1] == '[' && byte == 'M') {
+    // ESC [ M: a mouse report in the X10 or UTF-8 form, three characters to come.
+    escape_.clear();
+    mouseLeft_ = 3;
+    alt_ = false;
     return;
   }
   bool complete = false;
@@ -255,16 +386,49 @@ void KeyDecoder::feedEscape(unsigned char byte, std::vector<TerminalInput>& out)
     complete = true;
   } else if (isParameterByte(byte)) {
     // Parameter bytes come before any intermediate byte.
-    goesOn = std::none_of(escape_.begin() + 2, escape_.end() - 1,
+    goesOn = std::none_of(escape_.begin() + 2, escape_.end(),
                           [](char c) { return isIntermediateByte(static_cast<unsigned char>(c)); });
   } else {
     goesOn = isIntermediateByte(byte);
   }
   if (complete) {
-    out.push_back(TerminalInput::of(decodeEscapeSequence(escape_)));
+    escape_ += static_cast<char>(byte);
+    const auto key = decodeEscapeSequence(escape_);
     escape_.clear();
-  } else if (!goesOn || length >= kLongestSequence) {
+    if (key) {
+      emit(TerminalInput::of(*key), out);
+    } else {
+      alt_ = false;  // a report, whatever came before it
+    }
+  } else if (goesOn && length < kLongestSequence) {
+    escape_ += static_cast<char>(byte);
+  } else {
+    // The byte cannot go on with the sequence: the sequence held is one key
+    // without a meaning, and the byte is read anew.
     breakEscape(out);
+    feed(byte, out);
+  }
+}
+
+void KeyDecoder::feedMouse(unsigned char byte, std::vector<TerminalInput>& out) {
+  // In the UTF-8 form a coordinate past 95 takes two bytes; in the X10 form
+  // every coordinate is one byte.
+  auto beginsTwoBytes = [](unsigned char b) { return b >= 0xC2 && b <= 0xDF; };
+  auto continues = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
+  if (mouseLead_) {
+    mouseLead_ = false;
+    --mouseLeft_;
+    if (continues(byte)) return;
+    // The byte held was a coordinate of its own; this one may be past the report.
+    if (mouseLeft_ == 0) {
+      feed(byte, out);
+      return;
+    }
+  }
+  if (beginsTwoBytes(byte)) {
+    mouseLead_ = true;
+  } else {
+    --mouseLeft_;
   }
 }
 
@@ -282,21 +446,21 @@ void KeyDecoder::feedCharacter(unsigned char byte, std::vector<TerminalInput>& o
     return;
   }
   character_.clear();
-  out.push_back(decodeTyped(static_cast<wint_t>(wide)));
+  emit(decodeTyped(static_cast<wint_t>(wide)), out);
 }
 
 void KeyDecoder::breakEscape(std::vector<TerminalInput>& out) {
-  const std::string typed = escape_.substr(1);
+  const TerminalInput* named = entry_.find(escape_);
+  const TerminalInput input = named != nullptr ? *named : TerminalInput::of(kRefusedKey);
   escape_.clear();
-  out.push_back(TerminalInput::of(Key::of(KeyCode::Escape)));
-  for (const char c : typed) feedByte(static_cast<unsigned char>(c), out);
+  emit(input, out);
 }
 
 void KeyDecoder::refuseCharacter(std::vector<TerminalInput>& out) {
   const std::string after = character_.substr(1);
   character_.clear();
-  out.push_back(TerminalInput::of(kRefusedKey));
-  for (const char c : after) feedByte(static_cast<unsigned char>(c), out);
+  emit(TerminalInput::of(kRefusedKey), out);
+  for (const char c : after) feed(static_cast<unsigned char>(c), out);
 }
 
 }  // namespace hv

@@ -11,6 +11,7 @@
 
 #include "console/cp437.h"
 #include "console/letters.h"
+#include "console/utf8.h"
 
 namespace hv {
 namespace {
@@ -25,64 +26,6 @@ struct Character {
 bool isCombiningAccent(char32_t c) { return c >= 0x300 && c <= 0x36F; }
 
 bool isBlankOrTab(char32_t c) { return c == U' ' || c == U'\t'; }
-
-// Decodes the UTF-8 character at `at` into `c` and moves `at` past it;
-// false when the byte at `at` starts no character (a stray continuation
-// byte, a sequence cut short, an overlong form, a surrogate or a code point
-// beyond U+10FFFF).
-bool decodeCharacter(std::string_view bytes, std::size_t& at, char32_t& c) {
-  const auto first = static_cast<std::uint8_t>(bytes[at]);
-  std::size_t following = 0;
-  char32_t least = 0;
-  if (first < 0x80) {
-    c = first;
-    ++at;
-    return true;
-  }
-  if (first >= 0xC2 && first <= 0xDF) {
-    following = 1;
-    c = first & 0x1Fu;
-    least = 0x80;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    following = 2;
-    c = first & 0x0Fu;
-    least = 0x800;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    following = 3;
-    c = first & 0x07u;
-    least = 0x10000;
-  } else {
-    return false;
-  }
-  if (bytes.size() - at <= following) return false;
-  for (std::size_t i = 1; i <= following; ++i) {
-    const auto next = static_cast<std::uint8_t>(bytes[at + i]);
-    if ((next & 0xC0u) != 0x80u) return false;
-    c = (c << 6) | (next & 0x3Fu);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  at += following + 1;
-  return true;
-}
-
-// Appends code point `c` to `out` in UTF-8.
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Whether a message can show character `c` between quotes: not a control
 // character, blank, combining accent, joiner, direction mark or other
@@ -228,7 +171,7 @@ class VerseFileReader {
       }
       char32_t c = 0;
       const std::size_t before = at;
-      if (!decodeCharacter(line, at, c)) {
+      if (!decodeUtf8(line, at, c)) {
         static constexpr char kHex[] = "0123456789ABCDEF";
         const auto byte = static_cast<std::uint8_t>(line[before]);
         fault("column " + std::to_string(column + 1) + " is not UTF-8 (byte 0x" + kHex[byte >> 4] + kHex[byte & 0xF] +

@@ -3,7 +3,7 @@
 // line ends, zero bytes, every byte value, a 50 MB line, random bytes), each
 // either reported with its message and status 1 or shown as a title that
 // never puts a control sequence on the terminal; a long line read in bounded
-// memory, a signal while a file of endless zero bytes is read; and a terminal
+// memory, a signal and Ctrl-C while a file of endless zero bytes is read; and a terminal
 // that hangs up, or a SIGTERM, while an answer is half typed at the action menu.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -123,6 +123,7 @@ struct TitleCase {
 void PrintTo(const TitleCase& test, std::ostream* out) { *out << test.name; }
 
 // What standard error says of a title file that runs short.
+constexpr std::string_view kNotRegular = " (not a regular file)";
 constexpr std::string_view kNoLines = " (the file has no lines; each line ends with a carriage return)";
 constexpr std::string_view kOneLine = " (the file has 1 line; each line ends with a carriage return)";
 constexpr std::string_view kTwentyOneLines = " (the file has 21 lines; each line ends with a carriage return)";
@@ -133,12 +134,11 @@ std::vector<std::pair<int, std::string>> noRows() { return {}; }
 // clang-format off
 const TitleCase kTitleCases[] = {
     {"Missing", Kind::Missing, nullptr, "File not found", "", noRows},
-    // A folder opens for reading; the first read fails.
-    {"Folder", Kind::Folder, nullptr, "Is a directory", "", noRows},
-    // Not regular files: refused before a read, the open never waiting for a writer.
-    {"Device", Kind::Device, nullptr, "Bad file mode", "", noRows},
-    {"Fifo", Kind::Fifo, nullptr, "Bad file mode", "", noRows},
-    {"FifoWithSilentWriter", Kind::FifoWithSilentWriter, nullptr, "Bad file mode", "", noRows},
+    // Not regular files, in one wording: refused before a read, the open never waiting for a writer.
+    {"Folder", Kind::Folder, nullptr, "Bad file mode", kNotRegular, noRows},
+    {"Device", Kind::Device, nullptr, "Bad file mode", kNotRegular, noRows},
+    {"Fifo", Kind::Fifo, nullptr, "Bad file mode", kNotRegular, noRows},
+    {"FifoWithSilentWriter", Kind::FifoWithSilentWriter, nullptr, "Bad file mode", kNotRegular, noRows},
     {"Unreadable", Kind::Unreadable, [] { return titleFile(); }, "Permission denied", "", noRows},
     {"Empty", Kind::File, [] { return std::string(); }, "Input past end of file", kNoLines, noRows},
     {"ZeroBytesOnly", Kind::File, [] { return std::string(1000, '\0'); }, "Input past end of file", kNoLines, noRows},
@@ -188,6 +188,16 @@ const TitleCase kTitleCases[] = {
      [] {
        return std::vector<std::pair<int, std::string>>{
            {1, titleLine(1) + " "}, {2, titleLine(2) + " "}, {22, titleLine(22) + " "}};
+     }},
+    // A title saved as UTF-8 shows as written, a character the set lacks as "?".
+    {"Utf8Title", Kind::File,
+     [] {
+       return "\xEF\xBB\xBF╔══ HIDDEN VERSE ══╗\r\ncafé über ☺ π ≤ ½ “quoted” — 中\r\n" + crlfLines(titleLines(3, 22));
+     },
+     "", "",
+     [] {
+       return std::vector<std::pair<int, std::string>>{
+           {1, "╔══ HIDDEN VERSE ══╗ "}, {2, "café über ☺ π ≤ ½ ?quoted? ? ? "}, {22, titleLine(22)}};
      }},
     {"EveryByteValue", Kind::File, everyByteFile, "", "",
      [] {
@@ -356,6 +366,26 @@ TEST(EndlessTitleFile, ASignalEndsTheGameWhileItIsRead) {
   ASSERT_TRUE(status) << "still reading";
   EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
   EXPECT_EQ(status->code, 128 + SIGTERM);
+  expectTerminalRestored(session);
+}
+
+// Ctrl-C typed while the game reads a title file of endless zero bytes ends
+// the game at once (nothing of the title shows, so without the report), as
+// it does under the size notice; the reader reads the keys between blocks.
+TEST(EndlessTitleFile, CtrlCEndsTheGameWhileItIsRead) {
+  TempDir dir;
+  const auto file = dir.path() / "HMX.TXT";
+  dir.writeFile("HMX.TXT", "");
+  if (truncate(file.c_str(), off_t{256} << 30) != 0) GTEST_SKIP() << "no sparse file of 256 GiB here";
+  PtySession session({dir.path()});
+  ASSERT_TRUE(session.waitForProgram([&] { return session.bytesRead() > (64u << 20); }))
+      << "the game does not read the file";
+  session.send("\x03");
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << "still reading";
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 130);
+  EXPECT_EQ(session.standardError(), "hiddenverse: break\n");
   expectTerminalRestored(session);
 }
 

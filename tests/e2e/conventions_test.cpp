@@ -21,7 +21,7 @@
 namespace hv::e2e {
 namespace {
 
-constexpr std::string_view kUsage = "usage: hiddenverse [--help | --version]\n";
+constexpr std::string_view kUsage = "usage: hiddenverse [-h | --help | -V | --version]\n";
 
 // The screen's rows joined by blanks, each row's trailing blanks dropped.
 std::string joinedRows(const PtySession& session) {
@@ -95,7 +95,7 @@ class ConventionsTest : public ::testing::Test {
 TEST_F(ConventionsTest, TheSizeNoticeIsWrappedToTheWidthAndF1Quits) {
   PtySession& session = start(10, 40);
   const std::string notice =
-      "Hidden Verse needs a terminal of 80x25; this one is 40x10. Please enlarge it. F1 quits (at a prompt, "
+      "Hidden Verse needs a terminal of 80x24; this one is 40x10. Please enlarge it. F1 quits (at a prompt, "
       "once the answer is entered); Ctrl-C ends the game at once.";
   ASSERT_TRUE(session.waitUntil([&] { return joinedRows(session) == notice; })) << session.screenText();
   for (int row = 1; row <= 10; ++row) EXPECT_EQ(session.rowText(row).back(), ' ') << "row " << row;
@@ -113,7 +113,7 @@ TEST_P(CtrlCUnderTheSizeNotice, EndsAtOnceAsABreak) {
   PtySession& session = atStartUp ? start(10, 40) : start();
   if (!atStartUp) {
     ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
-    session.resize(24, 80);
+    session.resize(23, 80);
   }
   ASSERT_TRUE(session.waitForText("Please enlarge it.")) << session.screenText();
   session.send("\003");
@@ -229,23 +229,32 @@ struct ArgumentCase {
   std::vector<std::string> arguments;
   int status;
   std::vector<std::string> inOutput;  // texts standard output holds; none: it is empty
-  std::string_view error;
+  std::string error;
 };
 
 void PrintTo(const ArgumentCase& test, std::ostream* out) { *out << test.name; }
+
+// What standard error says of a wrong argument: the argument, then the usage.
+std::string wrong(std::string_view argument) {
+  return "hiddenverse: unknown argument '" + std::string(argument) + "'\n" + std::string(kUsage);
+}
 
 const ArgumentCase kArgumentCases[] = {
     {"Help",
      {"--help"},
      0,
-     {"usage: hiddenverse [--help | --version]", "verse-guessing game", "F1", "Ctrl-C", "Ctrl-L", "Ctrl-Z", "HMX.TXT",
-      "code page 437", "carriage return", "at least 22 lines", "does not", "Exit status"},
+     {std::string(kUsage), "verse-guessing game", "F1", "Ctrl-C", "Ctrl-L", "Ctrl-Z", "HMX.TXT", "code page 437",
+      "carriage return", "at least 22 lines", "80x24", "does not", "Exit status"},
      ""},
+    {"ShortHelp", {"-h"}, 0, {std::string(kUsage), "verse-guessing game"}, ""},
     {"Version", {"--version"}, 0, {"hiddenverse " HIDDENVERSE_VERSION "\n"}, ""},
-    {"UnknownOption", {"-x"}, 2, {}, kUsage},
-    {"AWord", {"play"}, 2, {}, kUsage},
-    {"TwoOptions", {"--help", "--version"}, 2, {}, kUsage},
-    {"AnEmptyArgument", {""}, 2, {}, kUsage},
+    {"ShortVersion", {"-V"}, 0, {"hiddenverse " HIDDENVERSE_VERSION "\n"}, ""},
+    {"UnknownOption", {"--foo"}, 2, {}, wrong("--foo")},
+    {"UnknownShortOption", {"-x"}, 2, {}, wrong("-x")},
+    {"AWord", {"play"}, 2, {}, wrong("play")},
+    // The first of --help and --version decides, as GNU programs do.
+    {"TwoOptions", {"--help", "--version"}, 0, {"verse-guessing game"}, ""},
+    {"AnEmptyArgument", {""}, 2, {}, wrong("")},
 };
 
 class CommandLine : public ::testing::TestWithParam<ArgumentCase> {};
@@ -269,6 +278,21 @@ TEST_P(CommandLine, IsAnsweredWithoutATerminal) {
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kArgumentCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// --help and --version to an output that takes nothing: the failed write is
+// said, and the status is 1, as GNU programs do.
+class FullOutput : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FullOutput, IsAWriteErrorWithStatusOne) {
+  TempDir dir;
+  const PlainRun run = runWithoutTerminal(dir.path(), {GetParam()}, kLongWait, "/dev/full");
+  EXPECT_TRUE(run.status.exited);
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_EQ(run.standardError, "hiddenverse: write error: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, FullOutput, ::testing::Values("--help", "--version"),
+                         [](const auto& test) { return std::string(test.param).substr(2); });
+
 TEST_F(ConventionsTest, HelpOnATerminalLeavesItAsItWas) {
   SessionOptions options{dir_.path()};
   options.arguments = {"--help"};
@@ -277,7 +301,7 @@ TEST_F(ConventionsTest, HelpOnATerminalLeavesItAsItWas) {
   const auto status = session.waitForExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->code, 0);
-  EXPECT_NE(session.screenText().find("usage: hiddenverse [--help | --version]"), std::string::npos)
+  EXPECT_NE(session.screenText().find("usage: hiddenverse [-h | --help | -V | --version]"), std::string::npos)
       << session.screenText();
   EXPECT_EQ(session.terminalModes().c_lflag, session.initialModes().c_lflag);
   expectTerminalRestored(session);

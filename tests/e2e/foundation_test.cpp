@@ -1,6 +1,6 @@
 // End-to-end tests of the program's foundation: the title from HMX.TXT, the
 // fatal-error reports, the F1 key on several terminal types, the break key,
-// ending signals, a terminal too small for 80x25, and that every way out
+// ending signals, a terminal too small for 80x24, and that every way out
 // leaves the terminal as it was found.
 #include <gtest/gtest.h>
 
@@ -201,6 +201,27 @@ INSTANTIATE_TEST_SUITE_P(Terminals, HangUp, ::testing::Bool(), [](const auto& te
   return std::string(test.param ? "ControllingTerminal" : "InputOnly");
 });
 
+// Signals that whoever started the game set to be ignored (nohup, a shell's
+// trap) stay ignored, while a real hang-up of the terminal still ends the game.
+TEST_F(EndToEnd, SignalsIgnoredByTheStarterStayIgnoredAndAHangUpStillEnds) {
+  writeTitle(22);
+  SessionOptions options{dir_.path()};
+  options.commandPrefix = {"sh", "-c", "trap '' HUP INT; exec \"$0\" \"$@\""};
+  session_.emplace(options);
+  PtySession& session = *session_;
+  expectLevelScreen(session);
+  session.signal(SIGHUP);
+  session.signal(SIGINT);
+  session.send("1\r");
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+  session.hangUp();
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << "still running after the hang-up";
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 128 + SIGHUP);
+  EXPECT_EQ(session.standardError(), "hiddenverse: terminal hung up\n");
+}
+
 TEST_F(EndToEnd, SignalDuringTheIntroTuneEndsAtOnce) {
   writeTitle(22);
   PtySession& session = start();
@@ -220,10 +241,10 @@ TEST_P(TooSmallTerminal, ShowsANoticeUntilEnlarged) {
   writeTitle(22);
   const auto [rows, columns] = GetParam();
   PtySession& session = start("xterm-256color", rows, columns);
-  ASSERT_TRUE(session.waitForText("80x25")) << session.screenText();
+  ASSERT_TRUE(session.waitForText("80x24")) << session.screenText();
   EXPECT_NE(session.screenText().find(std::to_string(columns) + "x" + std::to_string(rows)), std::string::npos)
       << session.screenText();
-  session.resize(25, 80);
+  session.resize(24, 80);
   ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
   EXPECT_EQ(session.rowText(1).substr(0, titleLine(1).size()), titleLine(1));
   session.signal(SIGTERM);
@@ -232,7 +253,7 @@ TEST_P(TooSmallTerminal, ShowsANoticeUntilEnlarged) {
   expectTerminalRestored(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTerminal, ::testing::Values(std::pair{24, 80}, std::pair{25, 60}),
+INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallTerminal, ::testing::Values(std::pair{23, 80}, std::pair{24, 60}),
                          [](const auto& test) {
                            return std::to_string(test.param.second) + "x" + std::to_string(test.param.first);
                          });
@@ -241,11 +262,11 @@ TEST_F(EndToEnd, KeysTypedWhileTheTerminalIsTooSmallAreDroppedButF1IsKept) {
   writeTitle(22);
   PtySession& session = start("xterm-256color");
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
-  session.resize(24, 80);
-  ASSERT_TRUE(session.waitForText("80x25")) << session.screenText();
+  session.resize(23, 80);
+  ASSERT_TRUE(session.waitForText("80x24")) << session.screenText();
   session.send("2");
   session.sendFunctionKey(1);
-  session.resize(25, 80);
+  session.resize(24, 80);
   // The level screen comes back whole, without the key typed meanwhile.
   ASSERT_TRUE(session.waitForTextAt(12, 22, kLevelMenu)) << session.screenText();
   session.send("1");
@@ -273,8 +294,8 @@ class AtTheSizeNotice : public EndToEnd, public ::testing::WithParamInterface<Si
 
 TEST_P(AtTheSizeNotice, TheEndingKeysEndTheGame) {
   writeTitle(22);
-  PtySession& session = start("xterm-256color", 24);
-  ASSERT_TRUE(session.waitForText("80x25")) << session.screenText();
+  PtySession& session = start("xterm-256color", 23);
+  ASSERT_TRUE(session.waitForText("80x24")) << session.screenText();
   const auto status = pressKeyUntilExit(session, GetParam().key);
   ASSERT_TRUE(status) << session.screenText();
   EXPECT_TRUE(status->exited);

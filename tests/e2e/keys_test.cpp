@@ -1,8 +1,10 @@
 // End-to-end tests of the keys on several terminal types: each key is sent
 // as the very bytes that terminal sends for it (its terminfo entry's, in
 // keypad-transmit mode, which the game turns on, or those of the keypad in
-// application mode and of keys the entry does not name), and the answer the
-// line editor shows at the level prompt tells whether the game saw that key.
+// application mode, of the cursor keys in either cursor-key mode, and of
+// keys the entry does not name), and the answer the line editor shows at
+// the level prompt, with the bells it rang, tells whether the game saw that
+// key and how it took it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -80,8 +82,11 @@ TEST_P(KeysOfEachTerminal, ReachTheLineEditorAsThoseKeys) {
   session.send(keys.end);
   session.send("Y");  // "bXcdY", insert mode off again after the moves
   const int bellsBefore = session.bells();
-  session.send(keys.up);  // refused with the bell
+  // Refused with the bell, each in a read of its own (the bells of one read sound as one).
+  session.send(keys.up);
+  EXPECT_TRUE(session.waitUntil([&] { return session.bells() == bellsBefore + 1; }, 5s));
   session.send(keys.down);
+  EXPECT_TRUE(session.waitUntil([&] { return session.bells() == bellsBefore + 2; }, 5s));
   session.send(keys.left);
   session.send(keys.right);
   session.send("Z");  // "bXcdYZ"
@@ -122,12 +127,13 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeysOfEachTerminal,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux"),
                          [](const auto& test) { return nameOf(test.param); });
 
-// The game at the level prompt on a terminal type, in a locale.
+// The game at the level prompt on a terminal type, in a locale, on a
+// terminal of 80x24 as most terminals open (rows 1 to 24 are the game's).
 class AtTheLevelPrompt {
  public:
-  explicit AtTheLevelPrompt(const std::string& term, const std::string& locale = "C.UTF-8") {
+  explicit AtTheLevelPrompt(const std::string& term, const std::string& locale = "C.UTF-8", int rows = 24) {
     dir_.writeFile("HMX.TXT", titleFile());
-    SessionOptions options{dir_.path(), term};
+    SessionOptions options{dir_.path(), term, rows};
     options.locale = locale;
     session_.emplace(options);
   }
@@ -167,43 +173,116 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeypadOfEachTerminal,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux", "vt100"),
                          [](const auto& test) { return nameOf(test.param); });
 
-// Complete sequences a terminal type's entry does not list, sent between typed characters.
-struct UnknownSequenceCase {
-  const char* term;
-  std::vector<std::string> sequences;
+// A key as a terminal sends it in normal and in application cursor-key
+// mode, and how many bells the line editor rings for it.
+struct KeyRow {
+  const char* name;
+  std::string normal;
+  std::string application;
+  int bells;
 };
 
-void PrintTo(const UnknownSequenceCase& test, std::ostream* out) { *out << test.term; }
+// clang-format off
+const KeyRow kKeyTable[] = {
+    // Keys without a meaning in the editor: one bell each, however many bytes they take.
+    {"Up", "\x1b[A", "\x1bOA", 1},
+    {"Down", "\x1b[B", "\x1bOB", 1},
+    {"PageUp", "\x1b[5~", "\x1b[5~", 1},
+    {"PageDown", "\x1b[6~", "\x1b[6~", 1},
+    {"ShiftUp", "\x1b[1;2A", "\x1b[1;2A", 1},
+    {"UnknownSequence", "\x1b[99~", "\x1b[99~", 1},
+    {"PasteBracketAndTerminalAnswer", "\x1b[200~\x1b[?1;2c", "\x1b[200~\x1b[?1;2c", 0},
+    // Alt and a key (Esc and the key at once), as readline users type by habit.
+    {"AltBackspace", "\x1b\x7f", "\x1b\x7f", 1},
+    {"AltB", "\x1b" "b", "\x1b" "b", 1},
+    {"AltF", "\x1b" "f", "\x1b" "f", 1},
+    {"AltX", "\x1bx", "\x1bx", 1},
+    {"AltUp", "\x1b\x1b[A", "\x1b\x1bOA", 1},
+    // The function keys the game has no use for are ignored, in every form.
+    {"F2", "\x1bOQ", "\x1bOQ", 0},
+    {"F5", "\x1b[15~", "\x1b[15~", 0},
+    {"F12", "\x1b[24~", "\x1b[24~", 0},
+    {"ShiftF3", "\x1b[1;2R", "\x1b[1;2R", 0},
+    // Left and Right move, and back again.
+    {"LeftThenRight", "\x1b[D\x1b[C", "\x1bOD\x1bOC", 0},
+    // Mouse reports are no keys: the SGR, X10, UTF-8 and urxvt forms.
+    {"MouseSgr", "\x1b[<0;10;10M\x1b[<0;10;10m", "\x1b[<0;10;10M\x1b[<0;10;10m", 0},
+    {"MouseX10", "\x1b[M !!\x1b[M#!!", "\x1b[M !!\x1b[M#!!", 0},
+    {"MouseUtf8", "\x1b[M \xc2\x80!\x1b[M#\xc2\x80!", "\x1b[M \xc2\x80!\x1b[M#\xc2\x80!", 0},
+    {"MouseUrxvt", "\x1b[32;10;10M\x1b[35;10;10M", "\x1b[32;10;10M\x1b[35;10;10M", 0},
+};
+// clang-format on
 
-class UnknownSequences : public ::testing::TestWithParam<UnknownSequenceCase> {};
+enum class CursorKeyMode { Normal, Application };
 
-TEST_P(UnknownSequences, AreIgnoredWithoutABellAndLeaveTheAnswer) {
+struct KeyTableCase {
+  const char* term;
+  CursorKeyMode mode;
+};
+
+void PrintTo(const KeyTableCase& test, std::ostream* out) {
+  *out << test.term << (test.mode == CursorKeyMode::Normal ? " normal" : " application");
+}
+
+class KeyTable : public ::testing::TestWithParam<KeyTableCase> {};
+
+TEST_P(KeyTable, RefusesEachKeyWithoutAMeaningWithOneBellAndKeepsTheAnswer) {
   AtTheLevelPrompt game(GetParam().term);
   PtySession& session = game.session();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
-  std::string typed;
-  char next = 'a';
-  for (const std::string& sequence : GetParam().sequences) {
-    session.send(std::string(1, next));
-    session.send(sequence);
-    typed += next++;
+  session.send("ab");
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "ab ")) << session.rowText(14);
+  std::string answer = "ab";
+  int bells = 0;
+  char marker = 'c';
+  for (const KeyRow& row : kKeyTable) {
+    // The key, then a character in the same read: the answer must show it after what was there.
+    session.send((GetParam().mode == CursorKeyMode::Normal ? row.normal : row.application) + marker);
+    answer += marker++;
+    bells += row.bells;
+    EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, answer + " ")) << row.name << ": " << session.rowText(14);
+    EXPECT_TRUE(session.waitUntil([&] { return session.bells() >= bells; }, 5s)) << row.name;
+    EXPECT_EQ(session.bells(), bells) << row.name;
   }
-  session.send("z");
-  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, typed + "z ")) << session.rowText(14);
-  EXPECT_EQ(session.bells(), 0);
+  ASSERT_TRUE(session.waitForQuiet(300ms));
+  EXPECT_EQ(session.bells(), bells);
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnknownSequences,
-                         ::testing::Values(
-                             // A function key beyond any entry, a paste bracket, and a terminal's answer.
-                             UnknownSequenceCase{"xterm-256color", {"\x1b[99~", "\x1b[200~", "\x1b[?1;2c"}},
-                             // xterm's Shift-F2, which the screen entry lacks.
-                             UnknownSequenceCase{"screen", {"\x1b[99~", "\x1b[1;2Q"}},
-                             // Delete and Insert as VT220-style terminals send them: the vt100 entry names neither.
-                             UnknownSequenceCase{"vt100", {"\x1b[3~", "\x1b[2~", "\x1b[99~"}}),
-                         [](const auto& test) { return nameOf(test.param.term); });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, KeyTable,
+    ::testing::Values(KeyTableCase{"xterm-256color", CursorKeyMode::Normal},
+                      KeyTableCase{"xterm-256color", CursorKeyMode::Application},
+                      KeyTableCase{"screen", CursorKeyMode::Normal}, KeyTableCase{"screen", CursorKeyMode::Application},
+                      KeyTableCase{"linux", CursorKeyMode::Normal}, KeyTableCase{"linux", CursorKeyMode::Application}),
+    [](const auto& test) {
+      return nameOf(test.param.term) + (test.param.mode == CursorKeyMode::Normal ? "_Normal" : "_Application");
+    });
+
+TEST(KeysAtTheSpaceBarWait, AreDroppedWithoutABellAndSpaceGoesOn) {
+  AtTheLevelPrompt game("xterm-256color");
+  PtySession& session = game.session();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.send("1\r");
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+  // A letter turn, which asks for the space bar at its end.
+  session.send("A\r");
+  ASSERT_TRUE(session.waitForText("ENTER YOUR SELECTION: ")) << session.screenText();
+  session.send("Z\r");
+  ASSERT_TRUE(session.waitForTextAt(22, 28, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
+  const int bellsBefore = session.bells();
+  for (const KeyRow& row : kKeyTable) session.send(row.normal);
+  session.send("q");
+  ASSERT_TRUE(session.waitForQuiet(300ms));
+  EXPECT_TRUE(session.waitForTextAt(22, 28, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
+  EXPECT_EQ(session.bells(), bellsBefore);
+  session.send(" ");
+  EXPECT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+  EXPECT_EQ(session.bells(), bellsBefore);
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
 
 class F1AsPuttyAndRxvtSendIt : public ::testing::TestWithParam<const char*> {};
 
@@ -251,16 +330,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 // clang-format on
 
-TEST(AltLetter, IsEscThenTheLetter) {
+// A paste of keys the editor refuses rings one bell per key, but the bells
+// of one read of the input go out to the terminal as one.
+TEST(RefusedKeysPasted, SoundTheBellOncePerReadAndLeaveTheAnswer) {
+  AtTheLevelPrompt game("xterm-256color");
+  PtySession& session = game.session();
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  session.send("ab");
+  ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "ab ")) << session.rowText(14);
+  std::string paste;
+  for (int i = 0; i < 300; ++i) paste += "\x1b[A";
+  session.paste(paste + "c");
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "abc ")) << session.rowText(14);
+  ASSERT_TRUE(session.waitForQuiet(300ms));
+  EXPECT_GE(session.bells(), 1);
+  EXPECT_LE(session.bells(), 10) << "a bell for each of 300 keys read at once";
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
+TEST(AltLetter, KeepsTheAnswerWhereALoneEscErasesIt) {
   AtTheLevelPrompt game("xterm-256color");
   PtySession& session = game.session();
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   session.send("abc");
   ASSERT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "abc ")) << session.rowText(14);
-  // As Alt+x sends it, and as a multiplexer joins a quick Esc to the next key.
-  session.send("\x1bx");
-  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "x   ")) << session.rowText(14);
-  EXPECT_EQ(session.bells(), 0);
+  // As Alt+Backspace, Alt+b and Alt+x send them, each in a read of its own.
+  for (const std::string_view alt : {"\x1b\x7f",
+                                     "\x1b"
+                                     "b",
+                                     "\x1bx"}) {
+    const int bells = session.bells();
+    session.send(alt);
+    EXPECT_TRUE(session.waitUntil([&] { return session.bells() == bells + 1; }, 5s)) << session.bells();
+    EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "abc ")) << session.rowText(14);
+  }
+  // A lone Esc still erases the answer, once the escape delay has passed.
+  session.send("\x1b");
+  EXPECT_TRUE(session.waitForTextAt(14, kLevelAnswerColumn, "    ")) << session.rowText(14);
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
 }

@@ -490,6 +490,19 @@ std::pair<int, int> PtySession::cursor() const {
 
 void PtySession::send(std::string_view bytes) { onOutput(bytes.data(), bytes.size(), this); }
 
+void PtySession::paste(std::string_view bytes) {
+  while (!bytes.empty() && inputMaster_ >= 0) {
+    const ssize_t written = write(inputMaster_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EINTR) return;
+    // The input is full: the program reads it once its own output has room.
+    if (!pump(10)) return;
+  }
+}
+
 void PtySession::scribble(std::string_view bytes) {
   pump(0);  // what the game wrote before comes first
   vterm_input_write(vterm_, bytes.data(), bytes.size());
@@ -567,11 +580,12 @@ std::string fileText(const std::filesystem::path& path) {
 }
 
 PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds timeout) {
+                            std::chrono::milliseconds timeout, const std::filesystem::path& output) {
   const auto errPath = workDir / ".stderr";
   const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int outFd = open((workDir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const std::filesystem::path outPath = output.empty() ? workDir / ".stdout" : output;
+  const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const auto env = childEnvironment("xterm-256color");
   SessionOptions options{workDir};
   options.arguments = arguments;
@@ -595,7 +609,7 @@ PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vec
     waitpid(pid, nullptr, 0);
     status = ExitStatus{};
   }
-  return {*status, fileText(workDir / ".stdout"), fileText(errPath)};
+  return {*status, output.empty() ? fileText(outPath) : std::string(), fileText(errPath)};
 }
 
 ReplayScreen::ReplayScreen(int rows, int columns) : vterm_(vterm_new(rows, columns)), columns_(columns) {

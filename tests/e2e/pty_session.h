@@ -128,6 +128,9 @@ class PtySession {
 
   // Types bytes as the keyboard would.
   void send(std::string_view bytes);
+  // Types many bytes at once, as a paste does, reading the program's output
+  // meanwhile, so that neither side waits on the other whatever either writes.
+  void paste(std::string_view bytes);
   // Writes bytes on the emulated screen as another program sharing the
   // terminal would, behind the game's back.
   void scribble(std::string_view bytes);
@@ -224,8 +227,10 @@ struct PlainRun {
 };
 
 // Runs the binary with the arguments, standard input from /dev/null and
-// standard output and error to files, without any terminal.
+// standard output and error to files, without any terminal; standard output
+// goes to `output` instead where it is given (such as /dev/full), and is then
+// not read back.
 PlainRun runWithoutTerminal(const std::filesystem::path& workDir, const std::vector<std::string>& arguments = {},
-                            std::chrono::milliseconds timeout = kLongWait);
+                            std::chrono::milliseconds timeout = kLongWait, const std::filesystem::path& output = {});
 
 }  // namespace hv::e2e

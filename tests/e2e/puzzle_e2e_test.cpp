@@ -73,14 +73,16 @@ std::optional<int> waitForEither(PtySession& session, std::string_view first, st
   return std::nullopt;
 }
 
-class WholePuzzles : public testing::Test {
+// Whole puzzles on a terminal of 80x25, and of 80x24 as most terminals open
+// (and tmux gives with its status line): the game's play never writes row 25.
+class WholePuzzles : public testing::TestWithParam<int> {
  protected:
   WholePuzzles() { folder.writeFile("HMX.TXT", titleFile()); }
   TempDir folder;
 };
 
-TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
-  PtySession session({folder.path()});
+TEST_P(WholePuzzles, OneWonOneLostThenTheGameEnds) {
+  PtySession session({folder.path(), "xterm-256color", GetParam()});
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
 
   // A won puzzle at NOVICE: guess each verse the board could hide until one is right.
@@ -136,11 +138,27 @@ TEST_F(WholePuzzles, OneWonOneLostThenTheGameEnds) {
   EXPECT_TRUE(shown) << session.screenText();
   session.send(" ");
   ASSERT_TRUE(session.waitForTextAt(22, 23, kPlayAgainPrompt)) << session.screenText();
+
+  // An answer that runs to the last cell of row 24, the bottom-right cell of
+  // a terminal of 24 rows: it shows there, and nothing scrolls.
+  const std::string firstRow = session.rowText(1);
+  constexpr int kAnswerColumn = 23 + static_cast<int>(kPlayAgainPrompt.size());
+  session.send(std::string(80 - kAnswerColumn + 1 + 2 * 80, 'N'));
+  ASSERT_TRUE(session.waitForTextAt(24, 1, std::string(80, 'N'))) << session.screenText();
+  EXPECT_EQ(session.rowText(23), std::string(80, 'N'));
+  EXPECT_EQ(session.rowText(22).substr(kAnswerColumn - 1), std::string(80 - kAnswerColumn + 1, 'N'));
+  EXPECT_EQ(session.rowText(1), firstRow);
+  // Home, then Ctrl-End erases it all.
+  session.send("\x1b[H\x1b[1;5F");
+  ASSERT_TRUE(session.waitForTextAt(24, 1, std::string(80, ' '))) << session.screenText();
   session.send("no\r");
 
   expectExit(session, session.waitForExit(), 0, "");
   expectTerminalRestored(session);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, WholePuzzles, testing::Values(25, 24),
+                         [](const auto& test) { return "80x" + std::to_string(test.param); });
 
 }  // namespace
 }  // namespace hv::e2e

@@ -1,13 +1,15 @@
 // What the end-to-end tests, the audio tests and the benchmark share of the
 // game's screens: its prompts as they show, title files of distinct lines,
-// and the UTF-8 of the emulated screen's characters. No test framework in
-// here: the pseudo-terminal harness and the benchmark include it too.
+// and (from the console) the UTF-8 of the emulated screen's characters. No
+// test framework in here: the pseudo-terminal harness and the benchmark include it too.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/utf8.h"
 
 namespace hv::e2e {
 
@@ -46,24 +48,5 @@ inline std::string crlfLines(const std::vector<std::string>& lines) {
 
 // A title file of title lines 1 to `count`; 22, as many as the title shows, by default.
 inline std::string titleFile(int count = 22) { return crlfLines(titleLines(1, count)); }
-
-// Appends code point `c` as UTF-8.
-inline void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace hv::e2e

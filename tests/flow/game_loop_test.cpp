@@ -72,6 +72,41 @@ TEST(GameLoop, WaitsWhileTheTerminalIsTooSmallThenShowsTheTitle) {
   EXPECT_NEAR(std::chrono::duration<double>(level->at - title->at).count(), 9.9375, 0.002);
 }
 
+// A terminal of 24 rows shows the screen whole while row 25 is unused, as
+// in all of the game's play; once row 25 holds something the screen waits
+// for 25 rows, or for row 25 to be blank again.
+TEST(GameLoop, OnATerminalOf24RowsRow25InUseAsksFor25Rows) {
+  ConsoleRig rig;
+  rig.terminal.row25Shown = false;
+  rig.console.clearScreen();
+  rig.console.selectTextScreen();
+  EXPECT_EQ(rig.console.now(), Time{}) << "row 25 is blank: no wait";
+  rig.console.moveCursor(25, 1);
+  rig.console.printText("ROW 25", false);
+  rig.terminal.resizeAfter(std::chrono::seconds(2), true, true);
+  rig.console.selectTextScreen();
+  EXPECT_EQ(rig.console.now(), Time{} + std::chrono::seconds(2)) << "waited for 25 rows";
+  // Back to 24 rows: the screen fits again once row 25 is cleared.
+  rig.terminal.resizeAfter(Duration::zero(), true, false);
+  rig.console.readWaitingKeys();
+  EXPECT_FALSE(rig.terminal.showsRow25());
+  rig.console.clearScreen();
+  rig.console.selectTextScreen();
+  EXPECT_EQ(rig.console.now(), Time{} + std::chrono::seconds(2));
+}
+
+// A whole game at 80x24: no wait, the title and the puzzle shown in rows 1 to 24.
+TEST(GameLoop, AWholeGameOnATerminalOf24RowsNeverWaitsForRow25) {
+  GameHarness h;
+  h.terminal.row25Shown = false;
+  typeWinningPuzzle(h.terminal);
+  h.terminal.type("no\r");
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, 0);
+  for (const auto& frame : h.terminal.frames) EXPECT_FALSE(frame.screen.usesRow25());
+  EXPECT_NE(h.terminal.firstFrameShowing(22, "WOULD YOU LIKE TO PLAY AGAIN?"), nullptr);
+}
+
 TEST(GameLoop, AnEmptyTitleLineIsAnEmptyRowAndCountsAsALine) {
   std::string title = "FIRST\r\r" + titleText(20);
   GameHarness h(title);
@@ -265,6 +300,50 @@ INSTANTIATE_TEST_SUITE_P(
                     UnseenBreakCase{"DuringTheIntroTune", 1, "TITLE LINE 1", std::chrono::seconds(2), 2.0},
                     UnseenBreakCase{"AtTheLevelPrompt", 14, "SELECT LEVEL", Duration::zero(), 10.0}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Keys typed during a long read of the title file (a first line of many
+// megabytes of zero bytes, which are dropped): Ctrl-C ends the game at once,
+// F1 is kept for the step after the read, and other keys wait in the queue.
+struct LongReadCase {
+  const char* name;
+  Key key;
+  int status;
+  bool titleShown;
+};
+
+void PrintTo(const LongReadCase& test, std::ostream* out) { *out << test.name; }
+
+class KeysDuringALongTitleRead : public testing::TestWithParam<LongReadCase> {};
+
+TEST_P(KeysDuringALongTitleRead, AreTakenWhileTheFileIsRead) {
+  const LongReadCase& test = GetParam();
+  GameHarness h(std::string(12u << 20, '\0') + titleText(22));
+  int readsDuringTheRead = 0;
+  h.terminal.onWait = [&] {
+    if (h.audio.scheduled.empty()) ++readsDuringTheRead;
+  };
+  h.terminal.pressAfter(Duration::zero(), test.key);
+  if (test.key.code == KeyCode::Character)
+    h.terminal.typeAfter(Duration::zero(), "\r").press(Key::of(KeyCode::F1)).type("\r");
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, test.status);
+  EXPECT_GE(readsDuringTheRead, 1);
+  EXPECT_EQ(h.terminal.firstFrameShowing(1, "TITLE LINE 1") != nullptr, test.titleShown);
+  if (test.key.code == KeyCode::Break) {
+    EXPECT_EQ(end.message, "break");
+    EXPECT_EQ(h.terminal.firstFrameShowing(1, "*Break*"), nullptr) << "no report: the game ends at once";
+  }
+  if (test.key.code == KeyCode::Character) {
+    // The level typed during the read answered the level prompt.
+    EXPECT_NE(h.terminal.firstFrameShowing(20, "SELECT ACTION"), nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysDuringALongTitleRead,
+                         testing::Values(LongReadCase{"CtrlCEndsAtOnce", Key::of(KeyCode::Break), 130, false},
+                                         LongReadCase{"F1QuitsAtTheNextStep", Key::of(KeyCode::F1), 0, false},
+                                         LongReadCase{"ALevelWaitsForItsPrompt", Key::character('2'), 0, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(GameLoop, ASignalEndsTheGameFromInsideAWait) {
   GameHarness h;

@@ -47,8 +47,8 @@ FakeTerminal& FakeTerminal::raiseAfter(Duration delay, int signalNumber) {
   return *this;
 }
 
-FakeTerminal& FakeTerminal::resizeAfter(Duration delay, bool textScreenFits) {
-  script_.push_back({false, delay, Key{}, 0, textScreenFits});
+FakeTerminal& FakeTerminal::resizeAfter(Duration delay, bool textScreenFits, bool row25) {
+  script_.push_back({false, delay, Key{}, 0, textScreenFits, row25});
   return *this;
 }
 
@@ -65,6 +65,7 @@ void FakeTerminal::deliver(std::vector<Key>& keys) {
   lastDelivery_ = now_;
   if (entry.textScreenFits) {
     textScreen = *entry.textScreenFits;
+    row25Shown = entry.row25;
   } else if (entry.signalNumber != 0) {
     if (signal_ == 0) signal_ = entry.signalNumber;
   } else {

@@ -31,6 +31,7 @@ class FakeTerminal final : public Terminal, public Clock {
   void waitForInput(std::optional<Time> deadline, std::vector<Key>& keys) override;
   void bell() override { bells.push_back(now_); }
   bool textScreenAvailable() const override { return textScreen; }
+  bool showsRow25() const override { return row25Shown; }
   int recordedSignal() const override { return signal_; }
 
   // Scripts the characters of `text` (a carriage return is Enter), each typed
@@ -47,9 +48,10 @@ class FakeTerminal final : public Terminal, public Clock {
   // this terminal alone, as a real one records a signal to the process.
   FakeTerminal& raiseAfter(Duration delay, int signalNumber);
   // Scripts a change of the terminal's size `delay` after the key before it
-  // was read: from then on textScreenAvailable answers `textScreenFits`, and
-  // the wait it ends returns, as a resize ends a real terminal's wait.
-  FakeTerminal& resizeAfter(Duration delay, bool textScreenFits);
+  // was read: from then on textScreenAvailable answers `textScreenFits` and
+  // showsRow25 `row25`, and the wait it ends returns, as a resize ends a
+  // real terminal's wait.
+  FakeTerminal& resizeAfter(Duration delay, bool textScreenFits, bool row25 = true);
   // Keys of the script not yet read.
   std::size_t keysLeft() const { return script_.size(); }
 
@@ -65,6 +67,7 @@ class FakeTerminal final : public Terminal, public Clock {
   std::vector<Frame> frames;  // every changed screen shown, in order
   std::vector<Time> bells;    // when the bell sounded
   bool textScreen = true;     // what textScreenAvailable answers
+  bool row25Shown = true;     // what showsRow25 answers: false for a terminal of 24 rows
   // How long each read of the terminal takes on the clock (none by default):
   // keys typed before a read then arrive after the moment it began, as on a
   // real terminal.
@@ -78,6 +81,7 @@ class FakeTerminal final : public Terminal, public Clock {
     Key key;
     int signalNumber = 0;
     std::optional<bool> textScreenFits = std::nullopt;  // a resize, not a key
+    bool row25 = true;                                  // and whether it shows row 25
   };
   // Delivers the entries due by now; `asked` when the game waits for a key.
   bool deliverDue(std::vector<Key>& keys, bool asked);

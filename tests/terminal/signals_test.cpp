@@ -1,7 +1,7 @@
 // The signals taken: every ending signal is read from the signal descriptor
 // and recorded, the first one wins, one ignored by whoever started the
-// program is taken all the same, a stop signal from outside is a request and
-// no ending, and an ignored stop signal stays ignored. The record
+// program stays ignored, a stop signal from outside is a request and no
+// ending, and an ignored stop signal stays ignored. The record
 // belongs to the process and is never forgotten, so each case that records a
 // signal runs in a child process of its own, which starts with nothing recorded.
 #include "terminal/signals.h"
@@ -28,6 +28,9 @@ void expectInChild(const std::string& what, Before before, Check check) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        // The death test's child starts with SIGPROF ignored (googletest
+        // ignores it around its clone), and an ignored signal stays so.
+        signal(SIGPROF, SIG_DFL);
         before();
         if (installSignalHandlers() != 0) std::_Exit(2);
         std::_Exit(check() ? 0 : 1);
@@ -68,14 +71,22 @@ TEST(Signals, TheFirstSignalWins) {
   });
 }
 
-TEST(Signals, AnEndingSignalIgnoredAtStartIsTakenAllTheSame) {
-  for (const int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGRTMIN}) {
+TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
+  for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGRTMIN}) {
     expectInChild(
         "signal " + std::to_string(signalNumber), [signalNumber] { signal(signalNumber, SIG_IGN); },
         [signalNumber] {
+          struct sigaction current {};
+          sigaction(signalNumber, nullptr, &current);
+          sigset_t blocked;
+          pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
           raise(signalNumber);
           takeWaitingSignals(signalWakeFd());
-          return pendingSignal() == signalNumber;
+          // Another signal is still taken.
+          raise(SIGUSR1);
+          takeWaitingSignals(signalWakeFd());
+          return current.sa_handler == SIG_IGN && sigismember(&blocked, signalNumber) == 0 &&
+                 ignoredAtStart(signalNumber) && pendingSignal() == SIGUSR1 && !ignoredAtStart(SIGUSR1);
         });
   }
 }

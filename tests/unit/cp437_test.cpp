@@ -46,6 +46,23 @@ TEST(Cp437, EveryHighByteComesBackFromItsGlyph) {
   EXPECT_EQ(cp437FromUnicode(U'\u4E00'), std::nullopt);
 }
 
+// A title read as UTF-8 gets every byte from its glyph, the pictures of the
+// control bytes included, and ASCII as itself.
+TEST(Cp437, EveryByteComesBackFromItsGlyphOrAsASCII) {
+  for (int b = 1; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    if (b >= 32 && b < 127) {
+      EXPECT_EQ(cp437FromCharacter(static_cast<char32_t>(b)), byte);
+    } else {
+      EXPECT_EQ(cp437FromCharacter(cp437Glyph(byte)), byte) << b;
+    }
+  }
+  EXPECT_EQ(cp437FromCharacter(U'\t'), 9);
+  EXPECT_EQ(cp437FromCharacter(U'\u266A'), 13);
+  EXPECT_EQ(cp437FromCharacter(U'\u2014'), std::nullopt);
+  EXPECT_EQ(cp437FromCharacter(U'\U0001F600'), std::nullopt);
+}
+
 TEST(Cp437, StandInsArePrintableAscii) {
   for (int b = 0; b < 256; ++b) {
     char c = cp437Substitute(static_cast<std::uint8_t>(b));

@@ -125,7 +125,7 @@ TEST(Screen, ClearBlanksEverythingAndHomesTheCursor) {
   EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
-TEST(Screen, EveryChangeBumpsTheVersion) {
+TEST(Screen, EveryChangeAndNothingElseBumpsTheVersion) {
   Screen screen;
   auto version = screen.version();
   auto changed = [&] {
@@ -139,6 +139,11 @@ TEST(Screen, EveryChangeBumpsTheVersion) {
   EXPECT_TRUE(changed());
   screen.setCell(3, 3, 'c');
   EXPECT_TRUE(changed());
+  // Setting what is there already changes nothing.
+  screen.setCell(3, 3, 'c');
+  EXPECT_FALSE(changed());
+  screen.moveCursor(2, 2);
+  EXPECT_FALSE(changed());
   screen.lineEnd();
   EXPECT_TRUE(changed());
   screen.scrollUp();

@@ -1,7 +1,7 @@
 // Tests of the title-file reader over small files in a temporary folder: the
 // line rules, line ends split across two blocks, long lines kept by their
-// last rows, what is not a regular file, the failures to open or read, and
-// a read stopped between blocks.
+// last rows, what is not a regular file, the failures to open or read, a
+// read stopped between blocks, and the two encodings a title file comes in.
 #include "console/title_file.h"
 
 #include <fcntl.h>
@@ -99,6 +99,85 @@ TEST_F(TitleFileTest, LineEndsAcrossBlocks) {
   EXPECT_EQ(readAll(longLine + "\r\nend"), (Lines{longLine, "end"}));
 }
 
+// A file that is valid UTF-8 holding a character of more than one byte is
+// read as UTF-8, each character as its code page 437 byte or "?"; any other
+// file (ASCII alone, code page 437, UTF-8 broken anywhere) as its bytes.
+TEST_F(TitleFileTest, UTF8OrCodePage437) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+    Lines lines;
+  };
+  const std::string block(kBlock - 1, 'a');
+  const Case cases[] = {
+      {"ascii alone", "PLAIN\r\nTEXT\x7F\x01\r\n", false, {"PLAIN", "TEXT\x7F\x01"}},
+      {"accented letters", "CAF\xC3\x89 caf\xC3\xA9\r\n\xC3\xBC\r\n", true, {"CAF\x90 caf\x82", "\x81"}},
+      {"box drawing and glyphs",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\xBA\xE2\x8C\x82\xCF\x80\r",
+       true,
+       {"\xC9\xCD\xBB \x01\x7F\xE3"}},
+      // U+266A is byte 13, a note in the line and no line end.
+      {"the note of byte 13", "\xE2\x99\xAA\r\n", true, {"\x0D"}},
+      {"no glyph in the set",
+       "\xE2\x80\x9CQUOTED\xE2\x80\x9D \xE2\x80\x94 \xE4\xB8\xAD \xF0\x9F\x98\x80\r",
+       true,
+       {"?QUOTED? ? ? ?"}},
+      {"line rules as ever", "\xC3\xA9\nx\r\r\n\xC3\0\xA9\r"s, true, {"\x82\nx", "", "\x82"}},
+      {"a byte-order mark", "\xEF\xBB\xBFTITLE\r", true, {"TITLE"}},
+      {"code page 437 accents",
+       "caf\x82 \x81"
+       "ber\r\n",
+       false,
+       {"caf\x82 \x81"
+        "ber"}},
+      {"code page 437 box",
+       "\xC9\xCD\xCD\xBB\r\n\xC8\xCD\xCD\xBC\r\n",
+       false,
+       {"\xC9\xCD\xCD\xBB", "\xC8\xCD\xCD\xBC"}},
+      {"utf-8 broken later", "\xC3\xA9\r\n\x82\r\n", false, {"\xC3\xA9", "\x82"}},
+      {"an overlong form", "\xC3\xA9\xC0\xAF\r", false, {"\xC3\xA9\xC0\xAF"}},
+      {"a surrogate", "\xC3\xA9\xED\xA0\x80\r", false, {"\xC3\xA9\xED\xA0\x80"}},
+      {"cut short at the end", "\xC3\xA9\r\n\xC3", false, {"\xC3\xA9", "\xC3"}},
+      {"a character across blocks", block + "\xC3\xA9\r", true, {block + "\x82"}},
+      {"utf-8 only after the first block",
+       block + "a\r\n" + block + "\xE2\x96\x88\r",
+       true,
+       {block + "a", block + "\xDB"}},
+      {"broken only after the first block", "\xC3\xA9" + block + "\xFF\r", false, {"\xC3\xA9" + block + "\xFF"}},
+  };
+  for (const auto& c : cases) {
+    TitleFile file;
+    ASSERT_TRUE(file.open(write(c.bytes))) << c.name;
+    EXPECT_EQ(file.readsUtf8(), c.utf8) << c.name;
+    file.close();
+    EXPECT_EQ(readAll(c.bytes), c.lines) << c.name;
+  }
+}
+
+// Past the bytes that tell the encoding, what is not UTF-8 in a UTF-8 file
+// shows as "?"; a long UTF-8 line is cut by its characters and its length
+// counts characters.
+TEST_F(TitleFileTest, AUTF8FileBeyondTheScanAndItsLongLines) {
+  using namespace std::string_literals;
+  const std::string zeros(TitleFile::kEncodingScanLength, '\0');
+  EXPECT_EQ(readAll("\xC3\xA9\r"s + zeros + "x\xFFy\xC3z\xE2\x94\r\xC3"), (Lines{"\x82", "x?y?z?", "?"}));
+
+  const std::size_t length = TitleFile::kLongestKept + 123;
+  std::string line;
+  for (std::size_t i = 0; i < length; ++i) line += i % 2 == 0 ? "\xC3\xA9" : "e";
+  TitleFile file;
+  ASSERT_TRUE(file.open(write(line + "\r\nnext\r")));
+  std::string read;
+  ASSERT_EQ(file.readLine(read), TitleFile::Status::Ok);
+  EXPECT_EQ(file.lineLength(), length);
+  EXPECT_EQ((length - read.size()) % 80, 0u);
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    ASSERT_EQ(read[i], (length - read.size() + i) % 2 == 0 ? '\x82' : 'e') << i;
+  }
+}
+
 // A longer line keeps its last rows, at least 24 of 80 characters, cut on a
 // row boundary of the whole line, so it shows as the whole line would; its
 // length is kept.
@@ -158,8 +237,8 @@ TEST_F(TitleFileTest, WhatIsNotARegularFileIsRefusedAtOnce) {
     std::string path;
     std::string error;
   };
-  for (const Case& c : {Case{"/dev/zero", "Bad file mode"}, Case{folder_ + "/fifo", "Bad file mode"},
-                        Case{folder_, "Is a directory"}}) {
+  for (const Case& c :
+       {Case{"/dev/zero", "Bad file mode"}, Case{folder_ + "/fifo", "Bad file mode"}, Case{folder_, "Bad file mode"}}) {
     TitleFile file;
     EXPECT_FALSE(file.open(c.path)) << c.path;
     EXPECT_FALSE(file.isOpen());
@@ -176,7 +255,8 @@ TEST_F(TitleFileTest, AnInterruptionStopsTheReadBetweenBlocks) {
   std::string line;
   EXPECT_EQ(file.readLine(line), TitleFile::Status::Interrupted);
   EXPECT_EQ(asked, 4);
-  EXPECT_EQ(file.lineLength(), 3 * kBlock);
+  // The open read the first block (to tell the encoding); three more followed.
+  EXPECT_EQ(file.lineLength(), 4 * kBlock);
   EXPECT_EQ(file.readLine(line), TitleFile::Status::Interrupted);
 }
 

@@ -103,7 +103,7 @@ void limitPlayer() {
 }
 
 // In the child, before anything else: the default action for every signal
-// and none blocked, death with the game, /dev/null for the standard
+// (but those ignored, which stay so) and none blocked, death with the game, /dev/null for the standard
 // descriptors (the sound library must never write on the game's terminal,
 // and the player holds no terminal at all), and no descriptor open but the
 // socket, moved to kPlayerSocket.
@@ -114,7 +114,13 @@ void becomePlayer(int socket) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) sigaction(signalNumber, &action, nullptr);
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    // What whoever started the game set to be ignored stays ignored here too.
+    struct sigaction previous {};
+    if (sigaction(signalNumber, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+      sigaction(signalNumber, &previous, nullptr);
+    }
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
