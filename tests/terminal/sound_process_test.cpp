@@ -1,8 +1,8 @@
 // The game's side of the sound player, with stand-in players forked for
-// real: the first delivery forks the player; the messages reach it in order with their times, a packet at
-// each delivery however large the batch, and a cut-off drops what was not
-// yet delivered; the player starts with nothing of the game's (signals,
-// descriptors) and under limits of its own; a player that went idle, or is
+// real: the first delivery forks the player; the messages reach it in order
+// with their times, a packet at each delivery however large the batch, and a
+// cut-off drops what was not yet delivered; the player starts with nothing
+// of the game's (signals, descriptors) and under limits of its own; a player that went idle, or is
 // about to, is replaced at the next element; one that could not sound, or
 // has not opened its device in time, is followed by no other for half a
 // minute, and one that died sounding is replaced at the next element, three
