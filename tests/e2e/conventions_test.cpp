@@ -239,8 +239,7 @@ TEST_F(ConventionsTest, TheCursorComesBackAsItWasBeforeTheSuspension) {
   EXPECT_FALSE(session.cursorVisible()) << "the cursor shows during the intro";
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   EXPECT_TRUE(session.waitUntil([&] { return session.cursorVisible(); }));
-  session.signal(SIGTERM);
-  ASSERT_TRUE(session.waitForExit());
+  expectQuitWithF1(session, "\x1bOP");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, Suspension, ::testing::Bool(),
