@@ -199,8 +199,11 @@ TEST_F(SuspendedSound, ALetterTurnsToneDueMeanwhileIsDroppedAndTheNextSoundsAtOn
   ASSERT_TRUE(session.waitForTextAt(18, 28, "ENTER YOUR SELECTION: ")) << session.screenText();
   session.send("Q\r");
   const Clock::time_point firstKeyAt = Clock::now();
-  std::optional<Heard> sounding;
-  if (!eventually([&] { return (sounding = firstToneAfter(firstKeyAt - kEstimate)).has_value(); })) {
+  // Once the turn's first tone has sounded for a moment, well before its end.
+  if (!eventually([&] {
+        const std::optional<Heard> tone = firstToneAfter(firstKeyAt - kEstimate);
+        return tone && tone->end - tone->start >= 30ms;
+      })) {
     print(heardTones(*capture_), firstKeyAt, {});
     FAIL() << "no tone after the letter\n" << session.screenText();
   }
@@ -219,6 +222,8 @@ TEST_F(SuspendedSound, ALetterTurnsToneDueMeanwhileIsDroppedAndTheNextSoundsAtOn
   capture_->stopRecorder();
 
   const std::vector<Heard> heard = heardTones(*capture_);
+  const std::optional<Heard> sounding = firstToneAfter(firstKeyAt - kEstimate);
+  ASSERT_TRUE(sounding);
   print(heard, firstKeyAt,
         {{"Enter of the first letter", firstKeyAt}, {"Ctrl-Z", stoppedAt}, {"fg", continuedAt}, {"Enter", keyAt}});
   for (const Heard& tone : heard) {
