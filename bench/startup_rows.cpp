@@ -18,7 +18,7 @@ using e2e::TempDir;
 StartFigures timeStart(SessionOptions options, const std::vector<std::string>& titleRows, bool isCat) {
   PtySession session(options);
   require(session.waitUntil([&] { return titleShown(session, titleRows); }, 10s), "no full title screen", session);
-  StartFigures figures{ms(session.lastOutputTime() - session.execTime()), session.outputBytes()};
+  StartFigures figures{ms(session.lastOutputTime() - session.execTime()), session.outputBytes(), std::nullopt};
   // The title is up; the game's first wait (the intro tune's) follows at once.
   if (!isCat && session.waitForProgram([&] { return waitsInPoll(session.pid()); }, 10s)) {
     if (const auto faults = pageFaultsOf(session.pid())) figures.pageFaults = static_cast<double>(*faults);
