@@ -3,8 +3,8 @@
 // sound library nor waits on it. The first delivery of an element forks the
 // player (after the game has drawn its screen, so the game's later writes
 // cost no copied pages), joined to the game by a socket pair; the elements
-// scheduled before the game next waits go to it in one packet, a cut-off at once, sent without
-// ever blocking (a player that does not read, stuck in a sound server that
+// scheduled before the game next waits go to it in one packet, a cut-off at
+// once, sent without ever blocking (a player that does not read, stuck in a sound server that
 // stopped answering, loses messages: the game's timing is the schedule's own
 // and goes on). The player exits a few seconds after the last element has
 // ended (its device closed before), so nothing of the sound stays at a
@@ -20,8 +20,8 @@
 // one per tone. A player that dies once sounding (a crash, a kill) is
 // replaced at the next element, three times in a run at most; the fourth
 // death, or a player that cannot be started at all (no socket, a fork that
-// fails), makes the output silent for the rest of the run. The schedule keeps the timing
-// whatever happens. At the end the game closes its end of the socket and
+// fails), makes the output silent for the rest of the run. The schedule
+// keeps the timing whatever happens. At the end the game closes its end of the socket and
 // kills the player, and never waits for it.
 #pragma once
 
