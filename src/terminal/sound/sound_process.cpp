@@ -1,7 +1,7 @@
 // The game's side of the sound player. It forks the player at the first
 // delivery of an element and talks to it over a SOCK_SEQPACKET socket pair,
-// a packet of messages each time the game is about to wait, sending with MSG_DONTWAIT |
-// MSG_NOSIGNAL so nothing the player does can hold the game. What the player
+// a packet of messages each time the game is about to wait, sending with
+// MSG_DONTWAIT | MSG_NOSIGNAL so nothing the player does can hold the game. What the player
 // says (its device opened; its last word before it exits: idle, or could not
 // sound) comes back on the same socket, and the game reads it without
 // waiting, when it has a reason to: a send that finds the player gone, a
