@@ -85,6 +85,7 @@ bool titleShown(const Screen& screen, const std::vector<std::string>& rows) {
 struct StartFigures {
   double toFullScreenMs = 0;
   std::uint64_t bytes = 0;
+  std::optional<double> pageFaults;  // the game's own, up to its first wait
 };
 
 struct StartUp {

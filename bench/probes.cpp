@@ -1,6 +1,8 @@
 // The /proc readers of the benchmark: see probes.h.
 #include "probes.h"
 
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +82,31 @@ Activity between(const Snapshot& before, const Snapshot& after) {
       add(then, 1, 0, then.name + "/" + std::to_string(tid) + " (ended)");
   }
   return activity;
+}
+
+std::optional<std::uint64_t> pageFaultsOf(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(in, text)) return std::nullopt;
+  // The fields after the command's name, which ends at the last parenthesis:
+  // the state is the first (field 3), minflt field 10, majflt field 12.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 1));
+  std::vector<std::string> field;
+  for (std::string f; fields >> f && field.size() < 10;) field.push_back(f);
+  if (field.size() < 10) return std::nullopt;
+  return std::stoull(field[7]) + std::stoull(field[9]);
+}
+
+bool waitsInPoll(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(in >> number)) return false;
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
 }
 
 std::optional<Memory> memoryOf(int pid) {

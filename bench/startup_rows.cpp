@@ -18,7 +18,11 @@ using e2e::TempDir;
 StartFigures timeStart(SessionOptions options, const std::vector<std::string>& titleRows, bool isCat) {
   PtySession session(options);
   require(session.waitUntil([&] { return titleShown(session, titleRows); }, 10s), "no full title screen", session);
-  StartFigures figures{ms(session.lastOutputTime() - session.execTime()), session.outputBytes()};
+  StartFigures figures{ms(session.lastOutputTime() - session.execTime()), session.outputBytes(), std::nullopt};
+  // The title is up; the game's first wait (the intro tune's) follows at once.
+  if (!isCat && session.waitForProgram([&] { return waitsInPoll(session.pid()); }, 10s)) {
+    if (const auto faults = pageFaultsOf(session.pid())) figures.pageFaults = static_cast<double>(*faults);
+  }
   if (isCat) {
     session.send("\x04");  // the end of its input
   } else {
@@ -97,6 +101,12 @@ void addStartUpRows(const Setting& setting, const StartUp& startUp, Table& table
              .judgeMedian = true,
              .note = "median of " + std::to_string(setting.options.starts) +
                      ", interleaved with cat; no peer program is run here; floor: cat HMX.TXT - in the same terminal"});
+  table.add({.name = "start-up: page faults to the first wait",
+             .unit = "faults",
+             .values = collect(startUp.game, [](auto& s) { return s.pageFaults; }),
+             .judgeMedian = true,
+             .note = "the game's own process (/proc/PID/stat, minor and major), read once it waits in the intro "
+                     "tune; the sound player's apart"});
   table.add({.name = "start-up: bytes of the first full screen",
              .unit = "bytes",
              .values = collect(startUp.game, [](auto& s) { return static_cast<double>(s.bytes); }),

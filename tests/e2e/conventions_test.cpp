@@ -220,6 +220,28 @@ TEST_P(Suspension, HandsTheTerminalBackAndTheGameComesBackWhole) {
   expectTerminalRestored(session);
 }
 
+// Stopped during the intro, where the cursor is hidden, the game comes back
+// with the cursor hidden still (the shell showed it meanwhile), until a prompt shows it.
+TEST_F(ConventionsTest, TheCursorComesBackAsItWasBeforeTheSuspension) {
+  SessionOptions options{dir_.path()};
+  options.commandPrefix = kJobControlShell;
+  session_.emplace(options);
+  PtySession& session = *session_;
+  ASSERT_TRUE(session.waitForText(titleLine(22))) << session.screenText();
+  ASSERT_TRUE(session.waitUntil([&] { return !session.cursorVisible(); }));
+  session.send("\x1a");
+  ASSERT_TRUE(session.waitForText("HV-STOPPED")) << session.screenText();
+  EXPECT_TRUE(session.cursorVisible());
+  session.send("\r");
+  ASSERT_TRUE(session.waitUntil([&] { return session.altScreen() && session.rowText(22).starts_with(titleLine(22)); }))
+      << session.screenText();
+  ASSERT_TRUE(session.waitForQuiet(300ms));
+  EXPECT_FALSE(session.cursorVisible()) << "the cursor shows during the intro";
+  ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
+  EXPECT_TRUE(session.waitUntil([&] { return session.cursorVisible(); }));
+  expectQuitWithF1(session, "\x1bOP");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stops, Suspension, ::testing::Bool(),
                          [](const auto& test) { return std::string(test.param ? "SigtstpFromOutside" : "CtrlZ"); });
 

@@ -1,6 +1,7 @@
 // End-to-end tests of the faults a hostile world brings, each injected into
 // the real binary: a sound server that stops answering or dies while the
-// intro tune plays, a crash in the game or in its sound player process,
+// intro tune plays, a crash in the game or in its sound player process (the
+// player is started again, three times in a run),
 // every signal that would end the process, standard error closed, too few
 // file descriptors, too little memory or too many processes for the sound
 // player, and sound settings that make every player fail (they cost one
@@ -218,19 +219,59 @@ TEST_F(Crash, OfTheGameHandsBothTerminalsBack) {
   EXPECT_TRUE(playerGone()) << "the sound player outlived the game";
 }
 
-// A crash of the sound player leaves the game playing in silence with the
-// same timing: the level screen comes when the ten-second intro tune would
-// have ended, and no other player is started for the sounds that follow.
-TEST_F(Crash, OfTheSoundPlayerLeavesTheGamePlayingInSilence) {
+// Whether the sound player waits in its loop (in poll), which it enters
+// only once its device has opened and it has told the game so.
+bool playerInItsLoop(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(in >> number)) return false;
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+// A sound player killed while it sounds is started again at the next
+// element, three times in a run; the fourth kill leaves the game silent for
+// the run. The game's timing never changes: the level screen comes when the
+// ten-second intro tune would have ended, and each letter turn goes as usual.
+TEST_F(Crash, OfTheSoundPlayerRestartsItThreeTimesThenLeavesTheGameSilent) {
   PtySession& session = startPlaying();
   const auto titleShown = std::chrono::steady_clock::now();
+  int player = player_;
+  ASSERT_TRUE(session.waitForProgram([&] { return playerInItsLoop(player); }));
   // The player's one thread, in its loop.
-  syscall(SYS_tgkill, player_, player_, SIGSEGV);
-  EXPECT_TRUE(playerGone());
+  syscall(SYS_tgkill, player, player, SIGKILL);
+  ASSERT_TRUE(session.waitForProgram([&] { return !processRuns(player); }));
   ASSERT_TRUE(session.waitForTextAt(14, 26, kLevelPrompt)) << session.screenText();
   // The tune holds the game for 9.9375 s from its start, just after the title.
   EXPECT_GE(std::chrono::steady_clock::now() - titleShown, std::chrono::milliseconds(9000));
-  EXPECT_FALSE(soundPlayer(session)) << "another sound player was started";
+  EXPECT_FALSE(soundPlayer(session)) << "a sound player was started with no element to play";
+  session.send("1\r");
+  ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+  // A letter turn each, with its tones: three restarts, killed each in turn, then silence.
+  int restarts = 0;
+  for (const char letter : std::string("QZXJ")) {
+    session.send("A\r");
+    ASSERT_TRUE(session.waitForTextAt(18, 28, "ENTER YOUR SELECTION: ")) << session.screenText();
+    session.send(std::string(1, letter) + "\r");
+    if (restarts < 3) {
+      ASSERT_TRUE(session.waitForProgram([&] {
+        const std::optional<int> next = soundPlayer(session);
+        return next && *next != player && playerInItsLoop(*next);
+      })) << "no sound player was started again for the letter "
+          << letter;
+      player = soundPlayer(session).value_or(-1);
+      ++restarts;
+      syscall(SYS_tgkill, player, player, SIGKILL);
+      ASSERT_TRUE(session.waitForProgram([&] { return !processRuns(player); }));
+    }
+    ASSERT_TRUE(session.waitForTextAt(22, 28, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
+    EXPECT_FALSE(soundPlayer(session)) << "a sound player runs after the letter " << letter;
+    session.send(" ");
+    ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+  }
+  EXPECT_EQ(restarts, 3);
   expectQuitWithF1(session);
   expectTerminalRestored(session);
 }

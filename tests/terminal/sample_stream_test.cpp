@@ -1,6 +1,7 @@
 // The player's stream of samples: a tone's square wave fades in and out over
-// 0.5 ms at its edges, so no note clicks, and rendering in pieces gives the
-// same samples as in one go.
+// 0.5 ms at its edges, so no note clicks, rendering in pieces gives the
+// same samples as in one go, and skipping to a moment drops every sample
+// due before it.
 #include "terminal/sound/sample_stream.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,31 @@ TEST(SampleStream, RenderingInPiecesGivesTheSameSamples) {
     stream->add(SoundElement{659, 40}, Time{} + std::chrono::milliseconds(125));
   }
   EXPECT_EQ(renderAll(whole, 100000), renderAll(pieces, 97));
+}
+
+// A tone, a silence of 25 ms written as zeros, a tone, and one after a gap
+// too long to write: each sample keeps its moment, a render stops at the
+// gap, and a skip leaves the rest of a tone as a tone of its own.
+TEST(SampleStream, EverySampleKeepsItsMomentAndASkipDropsWhatIsDue) {
+  using std::chrono::milliseconds;
+  const Time t{std::chrono::seconds(100)};
+  SampleStream stream;
+  stream.add(SoundElement{1000, 40}, t);                   // 100 ms
+  stream.add(SoundElement{0, 10}, t + milliseconds(100));  // 25 ms
+  stream.add(SoundElement{500, 40}, t + milliseconds(125));
+  stream.add(SoundElement{800, 4}, t + milliseconds(500));
+  EXPECT_EQ(stream.position(), t);
+
+  stream.skipTo(t + milliseconds(150));
+  EXPECT_EQ(stream.position(), t + milliseconds(150));
+  std::vector<std::int16_t> buffer(48000);
+  ASSERT_EQ(stream.render(buffer.data(), buffer.size()), 3600u) << "75 ms of the tone, then the gap";
+  EXPECT_LT(std::abs(buffer[0]), std::abs(buffer[SampleStream::kFadeFrames])) << "the rest fades in";
+  EXPECT_EQ(stream.position(), t + milliseconds(500));
+
+  stream.skipTo(t + milliseconds(600));
+  EXPECT_TRUE(stream.empty());
+  EXPECT_EQ(stream.position(), std::nullopt);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 // device is full drops what it holds (never drains); a device that hangs up,
 // keeps waking the player without room, or does not open ends the player;
 // an underrun is recovered; the last samples are started; an idle device
-// closes and opens again; and the player's idle time counts from the end of
-// the last element.
+// closes and opens again; the player's idle time counts from the end of
+// the last element; and a stream that fell behind the game's clock skips
+// what should have sounded by now.
 #include "terminal/sound/sound_player.h"
 
 #include <fcntl.h>
@@ -157,16 +158,23 @@ class SoundPlayerTest : public ::testing::Test {
     return runSoundPlayer(fds_[1], device_, clock_, timing);
   }
 
-  // A start long past: the player's idle time has run out once the samples are written.
-  Time past() const { return clock_.now() - 60s; }
+  // The steady clock, moved on by hand where a test stops the player's time.
+  class ShiftedClock final : public Clock {
+   public:
+    Time now() const override { return steady_.now() + shift; }
+    Duration shift{};
 
-  SteadyClock clock_;
+   private:
+    SteadyClock steady_;
+  };
+
+  ShiftedClock clock_;
   FakePcm device_;
   int fds_[2] = {-1, -1};
 };
 
 TEST_F(SoundPlayerTest, WritesTheElementsAsOneStreamWithShortGapsAsSilence) {
-  const Time start = past();
+  const Time start = clock_.now();
   // 100 ms each: the second 20 ms after the first has ended, the third 100 ms after the second.
   send({{SoundElement{1000, 40}, start},
         {SoundElement{500, 40}, start + 120ms},
@@ -203,7 +211,7 @@ class SoundPlayerFullTest : public SoundPlayerTest, public ::testing::WithParamI
 TEST_P(SoundPlayerFullTest, DropsWhatTheDeviceHolds) {
   device_.room = 4800;  // the first 100 ms, then the device is full
   device_.whenFull = [&] { GetParam().gameEnds ? closeGameEnd() : cutOff(); };
-  send({{SoundElement{440, 400}, past()}});
+  send({{SoundElement{440, 400}, clock_.now()}});
   EXPECT_EQ(run(), GetParam().end);
   EXPECT_EQ(device_.samples.size(), 4800u);
   EXPECT_EQ(device_.callsAfterLast("poll"), (std::vector<std::string>{"drop", "close"}));
@@ -217,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, SoundPlayerFullTest,
 TEST_F(SoundPlayerTest, WritesOnWhenTheDeviceHasRoomAgain) {
   device_.room = 4800;
   device_.whenFull = [&] { device_.giveRoom(FakePcm::kEndless - 1); };
-  send({{SoundElement{440, 100}, past()}});
+  send({{SoundElement{440, 100}, clock_.now()}});
   EXPECT_EQ(run(), PlayerEnd::Idle);
   EXPECT_EQ(device_.samples.size(), 100 * kFramesPerUnit);
   EXPECT_EQ(device_.wakes, 1);
@@ -236,7 +244,7 @@ class SoundPlayerFailureTest : public SoundPlayerTest, public ::testing::WithPar
 
 TEST_P(SoundPlayerFailureTest, EndsThePlayer) {
   GetParam().arrange(device_);
-  send({{SoundElement{440, 400}, past()}});
+  send({{SoundElement{440, 400}, clock_.now()}});
   EXPECT_EQ(run({.idleClose = 2s, .idleExit = 60s}), PlayerEnd::Failed);
   EXPECT_LE(device_.wakes, GetParam().mostWakes);
   // An open device is closed once, as the player's last call.
@@ -273,15 +281,15 @@ INSTANTIATE_TEST_SUITE_P(Devices, SoundPlayerFailureTest, ::testing::ValuesIn(kF
 TEST_F(SoundPlayerTest, AnUnderrunIsRecoveredAndTheStreamGoesOn) {
   // A pause between tones, on a hardware or dmix device: the next write finds the device run dry.
   device_.errors = {-EPIPE};
-  send({{SoundElement{440, 40}, past()}});
+  send({{SoundElement{440, 40}, clock_.now()}});
   EXPECT_EQ(run(), PlayerEnd::Idle);
   EXPECT_EQ(device_.count("recover"), 1u);
   EXPECT_EQ(device_.samples.size(), 40 * kFramesPerUnit);
 }
 
 TEST_F(SoundPlayerTest, AnIdleDeviceClosesAndTheNextElementOpensItAgain) {
-  device_.whenClosed = [&] { send({{SoundElement{440, 4}, past()}}); };
-  send({{SoundElement{440, 4}, past()}});
+  device_.whenClosed = [&] { send({{SoundElement{440, 4}, clock_.now()}}); };
+  send({{SoundElement{440, 4}, clock_.now()}});
   EXPECT_EQ(run({.idleClose = 20ms, .idleExit = 300ms}), PlayerEnd::Idle);
   EXPECT_EQ(device_.count("open"), 2u);
   EXPECT_EQ(device_.count("close"), 2u);
@@ -295,6 +303,55 @@ TEST_F(SoundPlayerTest, TheIdleTimeCountsFromTheEndOfTheLastElement) {
   EXPECT_EQ(run({.idleClose = 2s, .idleExit = 100ms}), PlayerEnd::Idle);
   EXPECT_GE(clock_.now() - start, 300ms);
 }
+
+// A player stopped for three seconds (as with the game's job) in the middle
+// of two tones of two seconds each goes on where the game's clock is: the
+// rest of the first tone is dropped, and the second sounds its last second,
+// faded in as a tone of its own.
+TEST_F(SoundPlayerTest, AStreamThatFellBehindSkipsToTheGamesClock) {
+  device_.room = 4800;  // the first 100 ms, then the device is full
+  device_.whenFull = [&] {
+    clock_.shift += 3s;
+    device_.giveRoom(FakePcm::kEndless - 4800);
+  };
+  const Time start = clock_.now();
+  send({{SoundElement{440, 800}, start}, {SoundElement{660, 800}, start + 2s}});
+  EXPECT_EQ(run(), PlayerEnd::Idle);
+  const auto& samples = device_.samples;
+  // Within the time the test itself took between the start and the stop.
+  ASSERT_GE(samples.size(), 4800u + 47000u);
+  ASSERT_LE(samples.size(), 4800u + 48000u);
+  EXPECT_LT(std::abs(samples[4800]), 1000) << "the rest of a tone fades in";
+  // The 660 Hz tone, not the 440 Hz one: its half period is about 36 samples.
+  int changes = 0;
+  for (std::size_t i = 4801; i < 4801 + 4800; ++i) changes += (samples[i] > 0) != (samples[i - 1] > 0);
+  EXPECT_NEAR(changes, 132, 2);
+}
+
+// A stream that opens the device late (the player starting, the device
+// opening) plays whole up to half a second late; later than that it skips
+// to the game's clock.
+struct LateStartCase {
+  const char* name;
+  Duration late;
+  std::size_t frames;  // written of a tone of 2 s
+};
+
+void PrintTo(const LateStartCase& test, std::ostream* out) { *out << test.name; }
+
+class SoundPlayerLateStartTest : public SoundPlayerTest, public ::testing::WithParamInterface<LateStartCase> {};
+
+TEST_P(SoundPlayerLateStartTest, PlaysWholeOrSkips) {
+  send({{SoundElement{440, 800}, clock_.now() - GetParam().late}});
+  EXPECT_EQ(run(), PlayerEnd::Idle);
+  EXPECT_NEAR(static_cast<double>(device_.samples.size()), static_cast<double>(GetParam().frames), 480.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SoundPlayerLateStartTest,
+                         ::testing::Values(LateStartCase{"OnTime", 0ms, 96000},
+                                           LateStartCase{"LateByTheDevicesOpen", 400ms, 96000},
+                                           LateStartCase{"LateByASecondAndAHalf", 1500ms, 24000}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace hv

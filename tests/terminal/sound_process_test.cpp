@@ -1,12 +1,13 @@
 // The game's side of the sound player, with stand-in players forked for
-// real: the messages reach the player in order with their times, a packet at
-// each delivery however large the batch, and a cut-off drops what was not
-// yet delivered; the player starts with nothing of the game's (signals,
-// descriptors) and under limits of its own; a player that went idle, or is
+// real: the first delivery forks the player; the messages reach it in order
+// with their times, a packet at each delivery however large the batch, and a
+// cut-off drops what was not yet delivered; the player starts with nothing
+// of the game's (signals, descriptors) and under limits of its own; a player that went idle, or is
 // about to, is replaced at the next element; one that could not sound, or
 // has not opened its device in time, is followed by no other for half a
-// minute, and one that died sounding silences the output for the run; and
-// the end kills a player that never reads, without waiting for it.
+// minute, and one that died sounding is replaced at the next element, three
+// times in a run, then the output is silent; and the end kills a player that
+// never reads, without waiting for it.
 #include "terminal/sound/sound_process.h"
 
 #include <dirent.h>
@@ -114,12 +115,12 @@ class SoundProcessTest : public ::testing::Test {
   struct sigaction savedChild_ {};
 };
 
-TEST_F(SoundProcessTest, TheFirstElementForksThePlayerWhichGetsEveryMessageInOrder) {
+TEST_F(SoundProcessTest, TheFirstDeliveryForksThePlayerWhichGetsEveryMessageInOrder) {
   SoundProcess output(clock_, loggingPlayer(PlayerEnd::Idle));
-  EXPECT_EQ(output.playerPid(), -1);
   const Time start = clock_.now();
   output.schedule(SoundElement{440, 4}, start);
   output.schedule(SoundElement{0, 2}, start + 10ms);
+  EXPECT_EQ(output.playerPid(), -1) << "forked before the delivery";
   output.deliver();
   // Not delivered before the cut-off, so cut off before it was ever sent.
   output.schedule(SoundElement{880, 2}, start + 20ms);
@@ -271,20 +272,18 @@ TEST_F(SoundProcessTest, APlayerReplacedEarlyIsNotRetiredWhileItsElementsSound) 
   EXPECT_FALSE(output.silent());
 }
 
-// However a player ends without going idle: one that could not sound is
-// followed by no other for half a minute (a sound server may come back),
-// one that died sounding silences the output for the run.
+// However a player ends without sounding: it is followed by no other for
+// half a minute (a sound server may come back).
 struct EndCase {
   const char* name;
   std::function<PlayerEnd(int)> player;
-  bool silentForTheRun;
 };
 
 void PrintTo(const EndCase& test, std::ostream* out) { *out << test.name; }
 
 class SoundProcessEndTest : public SoundProcessTest, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(SoundProcessEndTest, PausesOrSilencesTheOutput) {
+TEST_P(SoundProcessEndTest, PausesTheOutput) {
   ManualClock clock;
   SoundProcess output(clock, GetParam().player);
   output.schedule(SoundElement{440, 1}, clock.now());
@@ -303,31 +302,54 @@ TEST_P(SoundProcessEndTest, PausesOrSilencesTheOutput) {
   clock.advanceTo(45s);
   output.schedule(SoundElement{440, 1}, clock.now());
   output.deliver();
-  EXPECT_EQ(output.silent(), GetParam().silentForTheRun);
-  EXPECT_EQ(output.playersStarted(), GetParam().silentForTheRun ? 1 : 2);
+  EXPECT_FALSE(output.silent());
+  EXPECT_EQ(output.playersStarted(), 2);
 }
 
 const EndCase kEndCases[] = {
-    {"CouldNotSound", [](int) { return PlayerEnd::Failed; }, false},
-    {"Threw", [](int) -> PlayerEnd { throw std::runtime_error("no device"); }, false},
+    {"CouldNotSound", [](int) { return PlayerEnd::Failed; }},
+    {"Threw", [](int) -> PlayerEnd { throw std::runtime_error("no device"); }},
     // Killed before its device opened, as a limit or the open's bound kills it.
     {"DiedOpening",
      [](int) {
        raise(SIGKILL);
        return PlayerEnd::Idle;
-     },
-     false},
-    {"DiedSounding",
-     [](int socket) {
-       sayOpened(socket);
-       raise(SIGKILL);
-       return PlayerEnd::Idle;
-     },
-     true},
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, SoundProcessEndTest, ::testing::ValuesIn(kEndCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A player that dies sounding (here each one, once it has its element) is
+// replaced at the next element, and that element goes to the new one; after
+// the fourth death the output is silent for the run.
+TEST_F(SoundProcessTest, APlayerThatDiedSoundingIsReplacedThreeTimesInARun) {
+  const std::string logFile = logPath();
+  SoundProcess output(clock_, [logFile](int socket) {
+    sayOpened(socket);
+    SoundMessage packet[kMessagesPerPacket];
+    if (recv(socket, packet, sizeof packet, 0) > 0) {
+      const int out = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      const std::string line = std::to_string(packet[0].frequencyHz) + "\n";
+      [[maybe_unused]] const ssize_t put = write(out, line.data(), line.size());
+    }
+    raise(SIGKILL);
+    return PlayerEnd::Idle;
+  });
+  std::string expected;
+  for (int element = 1; element <= 5; ++element) {
+    output.schedule(SoundElement{100 + element, 1}, clock_.now());
+    output.deliver();
+    EXPECT_EQ(output.playersStarted(), std::min(element, 4)) << "element " << element;
+    EXPECT_EQ(output.silent(), element == 5) << "element " << element;
+    if (element <= 4) {
+      expected += std::to_string(100 + element) + "\n";
+      ASSERT_TRUE(eventually([&] { return log() == expected; })) << log();
+      const int pid = output.playerPid();
+      ASSERT_TRUE(eventually([&] { return !exists(pid); }));
+    }
+  }
+}
 
 // A player that has not opened its device within the bound (stuck in a
 // sound server that does not answer) counts as failed: it is ended, and no

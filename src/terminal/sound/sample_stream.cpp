@@ -32,12 +32,16 @@ std::int16_t toneSample(std::uint64_t frame, std::uint64_t frames, int frequency
 }  // namespace
 
 void SampleStream::add(const SoundElement& element, Time start) {
-  if (end_ && start > *end_ && start - *end_ <= kShortGap) {
+  // A stream that has run dry, or a gap too long to write, begins anew at the element's start.
+  const bool follows = end_ && start - *end_ <= kShortGap;
+  Time at = follows ? std::max(start, *end_) : start;
+  if (follows && start > *end_) {
     const auto gap = static_cast<std::uint64_t>((start - *end_).count()) * kRate / 1'000'000'000;
-    if (gap > 0) pieces_.push_back({0, gap, 0});
+    if (gap > 0) pieces_.push_back({0, gap, 0, *end_, false});
+    at = *end_ + framesLength(gap);
   }
   const std::uint64_t frames = std::uint64_t{element.units} * kFramesPerUnit;
-  if (frames > 0) pieces_.push_back({element.frequencyHz, frames, 0});
+  if (frames > 0) pieces_.push_back({element.frequencyHz, frames, 0, at, !follows});
   end_ = std::max(start, end_.value_or(start)) + element.units * kMusicUnit;
 }
 
@@ -45,6 +49,8 @@ std::size_t SampleStream::render(std::int16_t* samples, std::size_t space) {
   std::size_t written = 0;
   while (written < space && !pieces_.empty()) {
     Piece& piece = pieces_.front();
+    // The samples after a gap not written sound at a moment of their own: the next call renders them.
+    if (written > 0 && piece.done == 0 && piece.afterBreak) break;
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(space - written, piece.frames - piece.done));
     for (std::size_t i = 0; i < n; ++i) {
       samples[written + i] =
@@ -55,6 +61,37 @@ std::size_t SampleStream::render(std::int16_t* samples, std::size_t space) {
     if (piece.done == piece.frames) pieces_.pop_front();
   }
   return written;
+}
+
+std::optional<Time> SampleStream::position() const {
+  if (pieces_.empty()) return std::nullopt;
+  const Piece& piece = pieces_.front();
+  return piece.start + framesLength(piece.done);
+}
+
+void SampleStream::skipTo(Time moment) {
+  while (!pieces_.empty()) {
+    Piece& piece = pieces_.front();
+    if (moment <= piece.start + framesLength(piece.done)) return;
+    if (moment >= piece.start + framesLength(piece.frames)) {
+      pieces_.pop_front();
+      continue;
+    }
+    // The first frame that sounds at `moment` or later (within the piece, so the product stays small).
+    const auto skip = std::min(
+        piece.frames, static_cast<std::uint64_t>(((moment - piece.start).count() * std::int64_t{kRate} + 999'999'999) /
+                                                 1'000'000'000));
+    if (skip == piece.frames) {
+      pieces_.pop_front();
+      continue;
+    }
+    // The rest, from that frame on, as a piece of its own.
+    piece.start += framesLength(skip);
+    piece.frames -= skip;
+    piece.done = 0;
+    piece.afterBreak = true;
+    return;
+  }
 }
 
 void SampleStream::clear() {

@@ -5,6 +5,14 @@
 // device's close, the player's exit). While a tune plays it wakes a few
 // times a second; while it waits it does not wake at all.
 //
+// The player keeps the game's time: every sample has its moment on the
+// game's clock, and a stream that has fallen behind it by more than
+// kLateBound (the player was stopped with the game's job, or on its own, or
+// starved) skips what should have sounded by now, so what is left sounds at
+// its time. A stream that opens the device may begin late by what the
+// player took to start and open it (at most kStartLag): it plays from its
+// first sample, as the device lets it, and keeps time from there.
+//
 // What keeps a broken device from spinning the loop: descriptors that keep
 // waking it without giving room, or writes that keep failing, count as the
 // device gone, and so does a hang-up on its descriptors.
@@ -18,6 +26,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "terminal/sound/sample_stream.h"
@@ -34,6 +43,10 @@ constexpr int kFruitlessWakes = 64;
 constexpr int kFailedWrites = 3;
 // The most descriptors the device may name.
 constexpr int kDeviceDescriptors = 7;
+// How far behind the game's clock a stream may fall before it skips ahead.
+constexpr Duration kLateBound = std::chrono::milliseconds(50);
+// The most a stream that opens the device may begin late and still play whole.
+constexpr Duration kStartLag = std::chrono::milliseconds(500);
 
 class SoundPlayer {
  public:
@@ -99,10 +112,15 @@ class SoundPlayer {
       if (!open_) return false;
       lastWrite_ = clock_.now();
       if (!saidOpened_) tellOpened();
+      const std::optional<Time> first = chunkDone_ < chunkLength_ ? chunkPosition() : stream_.position();
+      startLag_ = first ? std::clamp(lastWrite_ - *first, Duration::zero(), kStartLag) : Duration::zero();
     }
     int failures = 0;
     while (hasSamples()) {
+      catchUp(clock_.now());
+      if (!hasSamples()) break;
       if (chunkDone_ == chunkLength_) {
+        chunkStart_ = stream_.position().value_or(Time{});
         chunkLength_ = stream_.render(chunk_.data(), chunk_.size());
         chunkDone_ = 0;
       }
@@ -124,6 +142,22 @@ class SoundPlayer {
     // All written: a stream that holds less than its start threshold plays only once started.
     device_.start();
     return true;
+  }
+
+  // The moment the next sample of the chunk should sound at.
+  Time chunkPosition() const { return chunkStart_ + SampleStream::framesLength(chunkDone_); }
+
+  // Skips what should have sounded before `now`, where the stream has fallen
+  // behind the game's clock by more than it may.
+  void catchUp(Time now) {
+    const Time due = now - kLateBound - startLag_;
+    const bool chunkLate = chunkDone_ < chunkLength_ && chunkPosition() < due;
+    const std::optional<Time> position = stream_.position();
+    const bool streamLate = chunkDone_ == chunkLength_ && position && *position < due;
+    if (!chunkLate && !streamLate) return;
+    chunkLength_ = 0;
+    chunkDone_ = 0;
+    stream_.skipTo(now);
   }
 
   // Tells the game the device has opened: a player that would sound opens
@@ -189,6 +223,8 @@ class SoundPlayer {
   std::array<std::int16_t, kChunkFrames> chunk_{};
   std::size_t chunkLength_ = 0;  // samples rendered into the chunk
   std::size_t chunkDone_ = 0;    // of which the device has taken so many
+  Time chunkStart_{};            // the moment the chunk's first sample should sound at
+  Duration startLag_{};          // how late the stream began when it opened the device
   bool open_ = false;
   bool waitingForRoom_ = false;  // the device was full: write once it says it has room
   bool socketReadable_ = true;   // the first packet waits on the socket already

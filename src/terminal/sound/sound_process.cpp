@@ -1,7 +1,7 @@
 // The game's side of the sound player. It forks the player at the first
-// element and talks to it over a SOCK_SEQPACKET socket pair, a packet of
-// messages each time the game is about to wait, sending with MSG_DONTWAIT |
-// MSG_NOSIGNAL so nothing the player does can hold the game. What the player
+// delivery of an element and talks to it over a SOCK_SEQPACKET socket pair,
+// a packet of messages each time the game is about to wait, sending with
+// MSG_DONTWAIT | MSG_NOSIGNAL so nothing the player does can hold the game. What the player
 // says (its device opened; its last word before it exits: idle, or could not
 // sound) comes back on the same socket, and the game reads it without
 // waiting, when it has a reason to: a send that finds the player gone, a
@@ -213,8 +213,8 @@ void SoundProcess::playerEnded(std::uint32_t lastWord) {
     // It could not sound: perhaps a player can, a while later.
     pausedUntil_ = clock_.now() + timing_.failedPause;
   } else if (lastWord != SoundMessage::EndedIdle) {
-    // It died sounding.
-    silent_ = true;
+    // It died sounding (a crash, a kill): the next element starts another, a few times in a run.
+    if (++deaths_ > kPlayerRestarts) silent_ = true;
   }
   endPlayer();
 }
@@ -258,7 +258,9 @@ void SoundProcess::schedule(const SoundElement& element, Time start) {
   // A player about to go idle is retired: it might exit before reading.
   const Duration idleExit = timing_.idleExit;
   if (socket_ >= 0 && batch_.empty() && now >= lastEnd_ + idleExit - idleExit / 6 && hearPlayer()) endPlayer();
-  if (silent_ || !mayPlay(now) || (socket_ < 0 && !startPlayer(now))) return;
+  // The player is forked at the delivery, once the game has shown what it
+  // drew before it waits: a page the game writes after the fork would be copied.
+  if (silent_ || !mayPlay(now)) return;
   SoundMessage message;
   message.kind = SoundMessage::Schedule;
   message.frequencyHz = element.frequencyHz;

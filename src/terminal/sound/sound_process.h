@@ -1,9 +1,10 @@
 // The game's side of the sound: the sound plays in a child process of its
 // own, the sound player (sound_player.h), so the game process never maps the
-// sound library nor waits on it. The first element scheduled forks the
-// player, joined to the game by a socket pair; the elements scheduled before
-// the game next waits go to it in one packet, a cut-off at once, sent without
-// ever blocking (a player that does not read, stuck in a sound server that
+// sound library nor waits on it. The first delivery of an element forks the
+// player (after the game has drawn its screen, so the game's later writes
+// cost no copied pages), joined to the game by a socket pair; the elements
+// scheduled before the game next waits go to it in one packet, a cut-off at
+// once, sent without ever blocking (a player that does not read, stuck in a sound server that
 // stopped answering, loses messages: the game's timing is the schedule's own
 // and goes on). The player exits a few seconds after the last element has
 // ended (its device closed before), so nothing of the sound stays at a
@@ -16,9 +17,11 @@
 // moments, counts as failed: the elements of the next half minute go unheard
 // and the one after it forks a fresh player, so a sound server that comes
 // back is heard again and a broken one costs a player per half minute, never
-// one per tone. A player that dies once sounding, or a fork that fails, makes
-// the output silent for the rest of the run. The schedule keeps the timing
-// whatever happens. At the end the game closes its end of the socket and
+// one per tone. A player that dies once sounding (a crash, a kill) is
+// replaced at the next element, three times in a run at most; the fourth
+// death, or a player that cannot be started at all (no socket, a fork that
+// fails), makes the output silent for the rest of the run. The schedule
+// keeps the timing whatever happens. At the end the game closes its end of the socket and
 // kills the player, and never waits for it.
 #pragma once
 
@@ -32,6 +35,9 @@
 #include "terminal/sound/sound_messages.h"
 
 namespace hv {
+
+// How many times in a run a player that died sounding is replaced.
+inline constexpr int kPlayerRestarts = 3;
 
 struct SoundProcessTiming {
   Duration idleExit = kPlayerIdleExit;              // the player's idle time: it is retired a little before
@@ -51,8 +57,9 @@ class SoundProcess final : public AudioOutput {
   SoundProcess(const SoundProcess&) = delete;
   SoundProcess& operator=(const SoundProcess&) = delete;
 
-  // Takes the element for the player, forking one where none runs; it goes
-  // with the others of its batch at the next deliver (or when the batch is full).
+  // Takes the element for the player; it goes with the others of its batch
+  // at the next deliver (or when the batch is full), which forks a player
+  // where none runs.
   void schedule(const SoundElement& element, Time start) override;
   // Drops what was not yet delivered and tells the player to cut off whatever it holds.
   void cutOff() override;
@@ -77,7 +84,8 @@ class SoundProcess final : public AudioOutput {
   // device opened within the bound.
   void endIfNotSounding(Time now);
   // Ends a player that has ended, by how it ended: nothing more where it was
-  // idle, a pause where it could not sound, silence for the run where it died sounding.
+  // idle, a pause where it could not sound, a replacement at the next element
+  // where it died sounding (silence for the run after kPlayerRestarts of them).
   void playerEnded(std::uint32_t lastWord);
   // Closes the socket and kills the player (it holds nothing the game needs).
   void endPlayer();
@@ -97,6 +105,7 @@ class SoundProcess final : public AudioOutput {
   bool silent_ = false;
   Time pausedUntil_ = Time::min();  // after a failed player: no fork before this
   int started_ = 0;
+  int deaths_ = 0;  // players that died sounding
 };
 
 }  // namespace hv
