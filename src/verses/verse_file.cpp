@@ -5,6 +5,7 @@
 // counted; the first twenty are kept with their messages.
 #include "verses/verse_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -176,7 +177,11 @@ enum PlainAfter : unsigned { kAfterOther = 0, kAfterLead = 1, kAfterBlank = 2 };
 struct PlainBytes {
   std::array<std::uint8_t, 3 * 256> reference{};
   std::array<std::uint8_t, 3 * 256> verseLine{};
-  std::array<std::uint8_t, 256> after{};  // the kind of each byte
+  std::array<std::uint16_t, 256> after{};  // the kind of each byte, shifted to its place in an entry
+  // How far an entry moves on: 0 for a C3 that starts a letter, whose
+  // stand-in the byte after it writes over, else 1 (a C3 after a C3 too,
+  // so that its 0 stays).
+  std::array<std::uint8_t, 3 * 256> advance{};
 };
 
 const PlainBytes& plainBytes() {
@@ -194,8 +199,10 @@ const PlainBytes& plainBytes() {
       t.reference[(kAfterLead << 8) | (0x80 + i)] = t.verseLine[(kAfterLead << 8) | (0x80 + i)] =
           letterFromUnicode(static_cast<char32_t>(0xC0 + i));
     }
-    t.after[' '] = kAfterBlank;
-    t.after[0xC3] = kAfterLead;
+    t.after[' '] = kAfterBlank << 8;
+    t.after[0xC3] = kAfterLead << 8;
+    t.advance.fill(1);
+    t.advance[(kAfterOther << 8) | 0xC3] = t.advance[(kAfterBlank << 8) | 0xC3] = 0;
     return t;
   }();
   return table;
@@ -210,6 +217,10 @@ class VerseFileReader {
  public:
   VerseFileReading read(std::string_view bytes) {
     reading_.verses.text_.reserve(bytes.size());
+    // A verse line has at least 4 bytes ("a|b" and its line end); the room
+    // is only claimed, so only what the verses fill costs anything, and
+    // the list never moves as it grows.
+    placed_.reserve(std::min(bytes.size() / 4 + 1, kMostVerses));
     std::size_t start = 0;
     while (start < bytes.size()) {
       std::size_t end = bytes.find('\n', start);
@@ -230,19 +241,33 @@ class VerseFileReader {
       const char* text = list.text_.data();
       list.records_.reserve(placed_.size());
       for (const PlacedVerse& p : placed_) {
-        list.records_.push_back({{text + p.line1, p.line1Length},
-                                 {text + p.line2, p.line2Length},
-                                 {text + p.reference, p.referenceLength}});
+        const char* const reference = text + p.offset;
+        const char* const line1 = reference + p.referenceLength;
+        // A verse of one line has an empty line 2 at the start of the text.
+        const char* const line2 = p.line2Length > 0 ? line1 + p.line1Length : text;
+        list.records_.push_back({{line1, p.line1Length}, {line2, p.line2Length}, {reference, p.referenceLength}});
       }
     }
     return std::move(reading_);
   }
 
  private:
-  // Where a verse's fields stand in the list's text.
-  struct PlacedVerse {
+  // Where a verse's fields stand in the list's text, as a line is read.
+  struct Placement {
     std::size_t reference, referenceLength, line1, line1Length, line2, line2Length;
   };
+  // And as the list keeps them until the end: a verse's fields stand one
+  // after the other (reference, line 1, line 2) from `offset` on.
+  struct PlacedVerse {
+    std::size_t offset;
+    std::uint8_t referenceLength, line1Length, line2Length;
+  };
+  static_assert(kLongestReference <= UINT8_MAX && kLongestVerseLine <= UINT8_MAX);
+
+  void place(const Placement& p) {
+    placed_.push_back({p.reference, static_cast<std::uint8_t>(p.referenceLength),
+                       static_cast<std::uint8_t>(p.line1Length), static_cast<std::uint8_t>(p.line2Length)});
+  }
 
   // Counts a fault of the current line (of the file as a whole after the last line) and keeps the first ones.
   void fault(std::string what) {
@@ -332,7 +357,7 @@ class VerseFileReader {
     const std::size_t before = text.size();
     text.resize(before + (last - first));
     std::size_t at = before;
-    PlacedVerse placed{};
+    Placement placed{};
     const bool whole =
         takePlainField(bytes + first, bar1, kReferenceRules, at, placed.reference, placed.referenceLength) &&
         takePlainField(bar1 + 1, bar2 != nullptr ? bar2 : end, kVerseLineRules, at, placed.line1, placed.line1Length) &&
@@ -343,7 +368,7 @@ class VerseFileReader {
     }
     text.resize(at);
     ++verseCount_;
-    placed_.push_back(placed);
+    place(placed);
     return true;
   }
 
@@ -372,19 +397,17 @@ class VerseFileReader {
     const std::uint8_t* const table = rules.reference ? plain_.reference.data() : plain_.verseLine.data();
     // One byte at a time and without a branch on what it is, accented
     // letters coming in any order: a C3 writes a stand-in that the letter
-    // in the byte after it writes over.
+    // in the byte after it writes over. Only the stand-in is written over, so
+    // any byte that may not stand leaves its 0 in the field's bytes.
     char* const begin = out;
-    unsigned after = kAfterOther;
-    unsigned faulty = 0;  // bit 8 set once a byte gave 0
+    unsigned after = kAfterOther << 8;
     for (const char* at = from; at < to; ++at) {
       const unsigned c = static_cast<std::uint8_t>(*at);
-      const unsigned byte = table[(after << 8) | c];
-      faulty |= byte - 1u;
-      *out = static_cast<char>(byte);
-      out += static_cast<unsigned>(c != 0xC3);
+      *out = static_cast<char>(table[after | c]);
+      out += plain_.advance[after | c];
       after = plain_.after[c];
     }
-    if ((faulty & 0x100u) == 0 && after != kAfterLead) return out;
+    if (after != kAfterLead << 8 && std::memchr(begin, 0, static_cast<std::size_t>(out - begin)) == nullptr) return out;
 
     const unsigned verseLine = rules.reference ? 0 : 1;
     // Again a character at a time, for a field with U+2019 (or a fault).
@@ -450,13 +473,13 @@ class VerseFileReader {
       return std::span<const Character>(chars_.data() + from, to - from);
     };
 
-    PlacedVerse placed{};
+    Placement placed{};
     bool whole = takeField(field(0), kReferenceRules, "the reference", placed.reference, placed.referenceLength);
     whole = takeField(field(1), kVerseLineRules, "line 1 of the verse", placed.line1, placed.line1Length) && whole;
     if (bars == 2) {
       whole = takeField(field(2), kVerseLineRules, "line 2 of the verse", placed.line2, placed.line2Length) && whole;
     }
-    if (whole) placed_.push_back(placed);
+    if (whole) place(placed);
   }
 
   // Checks one field of the line, trimming its blanks and tabs, and puts
