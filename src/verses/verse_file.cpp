@@ -2,7 +2,10 @@
 // decoded from UTF-8 into characters with their columns, accents written as
 // combining marks are put on their letters, and the fields between the "|"
 // are trimmed, checked and turned into code page 437. Every fault is
-// counted; the first twenty are kept with their messages.
+// counted; the first twenty are kept with their messages. Most lines are
+// plain (ASCII and the accented letters of U+00C0 to U+00FF, no fault) and
+// are read straight from their bytes first; a line that is not plain is
+// read the general way, which alone writes messages.
 #include "verses/verse_file.h"
 
 #include <algorithm>
