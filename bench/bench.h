@@ -1,6 +1,6 @@
 // The parts of the benchmark and what they share. The runner
 // (bench_main.cpp) takes its steps in order: it measures the start-up
-// (startup_rows.cpp), plays the puzzles beside their floors
+// (startup_rows.cpp) and with the largest verse file (verse_file_rows.cpp), plays the puzzles beside their floors
 // (puzzle_runs.cpp), pastes at the guess prompt (paste_rows.cpp), and turns
 // what they measured into the memory, sound, screen and paste rows
 // (memory_rows.cpp, sound_rows.cpp, screen_rows.cpp, paste_rows.cpp) of one
@@ -96,6 +96,20 @@ struct StartUp {
 
 // Starts the game and cat again and again, then the game under strace.
 StartUp measureStartUp(const Setting& setting);
+// Times one program from its exec to the complete title screen, then ends it.
+StartFigures timeStart(e2e::SessionOptions options, const std::vector<std::string>& titleRows, bool isCat);
+
+// ---------------------------------------------------------------- the verse file
+
+struct VerseFileFigures {
+  std::size_t fileBytes = 0;
+  std::vector<double> parseMs;          // readVerseFile over the largest file
+  std::vector<StartFigures> builtIn;    // starts on the built-in verses...
+  std::vector<StartFigures> ownVerses;  // ...interleaved with starts on the largest file
+};
+
+// Reads the largest verse file again and again, then starts the game with it.
+VerseFileFigures measureVerseFile(const Setting& setting);
 
 // ---------------------------------------------------------------- the puzzles
 
@@ -235,6 +249,7 @@ std::vector<std::optional<double>> collect(const std::vector<T>& items, F get) {
 // ---------------------------------------------------------------- the rows
 
 void addStartUpRows(const Setting& setting, const StartUp& startUp, Table& table);
+void addVerseFileRows(const Setting& setting, const VerseFileFigures& figures, Table& table);
 void addMemoryRows(const Setting& setting, const Puzzles& puzzles, Table& table);
 void addSoundRows(const Setting& setting, const Puzzles& puzzles, Table& table);
 void addScreenRows(const Setting& setting, const Puzzles& puzzles, Table& table);

@@ -213,11 +213,13 @@ int runBenchmark(const Options& options) {
   const GameModel reference = referenceModel(title);
   const Setting setting{options, dir, reference};
   const StartUp startUp = measureStartUp(setting);
+  const VerseFileFigures verseFile = measureVerseFile(setting);
   const Puzzles puzzles = playPuzzles(setting);
   const std::vector<PasteFigures> pastes = measurePastes(setting);
   keepFiles(options, dir);
   Table table;
   addStartUpRows(setting, startUp, table);
+  addVerseFileRows(setting, verseFile, table);
   addMemoryRows(setting, puzzles, table);
   addSoundRows(setting, puzzles, table);
   addScreenRows(setting, puzzles, table);

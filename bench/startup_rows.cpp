@@ -14,24 +14,6 @@ using e2e::ReplayScreen;
 using e2e::SessionOptions;
 using e2e::TempDir;
 
-// Times one program from its exec to the complete title screen, then ends it.
-StartFigures timeStart(SessionOptions options, const std::vector<std::string>& titleRows, bool isCat) {
-  PtySession session(options);
-  require(session.waitUntil([&] { return titleShown(session, titleRows); }, 10s), "no full title screen", session);
-  StartFigures figures{ms(session.lastOutputTime() - session.execTime()), session.outputBytes(), std::nullopt};
-  // The title is up; the game's first wait (the intro tune's) follows at once.
-  if (!isCat && session.waitForProgram([&] { return waitsInPoll(session.pid()); }, 10s)) {
-    if (const auto faults = pageFaultsOf(session.pid())) figures.pageFaults = static_cast<double>(*faults);
-  }
-  if (isCat) {
-    session.send("\x04");  // the end of its input
-  } else {
-    session.signal(SIGTERM);
-  }
-  session.waitForExit(10s);
-  return figures;
-}
-
 // Runs the game under strace until it waits, and reads the trace.
 TraceFigures traceStart(const Paths& paths, const TempDir& dir, const std::vector<std::string>& titleRows) {
   const auto trace = dir.path() / "start.trace";
@@ -65,6 +47,23 @@ std::size_t writesForTheTitle(const TraceFigures& trace, const std::vector<std::
 }
 
 }  // namespace
+
+StartFigures timeStart(SessionOptions options, const std::vector<std::string>& titleRows, bool isCat) {
+  PtySession session(options);
+  require(session.waitUntil([&] { return titleShown(session, titleRows); }, 10s), "no full title screen", session);
+  StartFigures figures{ms(session.lastOutputTime() - session.execTime()), session.outputBytes(), std::nullopt};
+  // The title is up; the game's first wait (the intro tune's) follows at once.
+  if (!isCat && session.waitForProgram([&] { return waitsInPoll(session.pid()); }, 10s)) {
+    if (const auto faults = pageFaultsOf(session.pid())) figures.pageFaults = static_cast<double>(*faults);
+  }
+  if (isCat) {
+    session.send("\x04");  // the end of its input
+  } else {
+    session.signal(SIGTERM);
+  }
+  session.waitForExit(10s);
+  return figures;
+}
 
 StartUp measureStartUp(const Setting& setting) {
   const Options& options = setting.options;

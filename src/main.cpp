@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,12 @@
 #include "terminal/command_line.h"
 #include "terminal/end_report.h"
 #include "terminal/ncurses_terminal.h"
+#include "terminal/own_verses.h"
 #include "terminal/signals.h"
 #include "terminal/standard_descriptors.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/title_folder.h"
+#include "verses/verse_catalogue.h"
 #if HIDDENVERSE_HAVE_ALSA
 #include "terminal/sound/alsa_pcm.h"
 #include "terminal/sound/sound_process.h"
@@ -62,8 +65,7 @@ int writeStandardOutput(std::string_view text) {
 // and end (1 where the output could not be written), a wrong argument is
 // named with the usage on standard error (2); nothing when the game is to
 // be played.
-std::optional<int> handleArguments(int argc, char** argv) {
-  const hv::CommandLine line = hv::readCommandLine(argc, argv);
+std::optional<int> answerCommandLine(const hv::CommandLine& line) {
   if (!line.error.empty()) {
     std::fprintf(stderr, "hiddenverse: %s\n", line.error.c_str());
     std::fputs(std::string(hv::usageLine()).c_str(), stderr);
@@ -88,20 +90,36 @@ std::unique_ptr<hv::AudioOutput> makeAudioOutput(const hv::Clock& clock) {
 // Runs the game in the terminal and returns how it ended. The sound is cut
 // and the terminal restored, and the sound player ended (never waited for),
 // before this returns.
-hv::ProgramEnd play() {
+hv::ProgramEnd play(std::span<const hv::VerseRecord> verses) {
   hv::SteadyClock clock;
   std::unique_ptr<hv::AudioOutput> audio = makeAudioOutput(clock);
   hv::NcursesTerminal terminal(clock);
   terminal.setBeforeEachWait([&audio] { audio->deliver(); });
   hv::Console console(terminal, clock);
-  return hv::playUntilTheEnd(console, *audio);
+  return hv::playUntilTheEnd(console, *audio, verses);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   hv::openStandardDescriptors();
-  if (const auto status = handleArguments(argc, argv)) return *status;
+  const hv::CommandLine line = hv::readCommandLine(argc, argv);
+  if (const auto status = answerCommandLine(line)) return *status;
+  // The player's own verses are read first: a file with a fault is refused
+  // before anything of the terminal is looked at or changed (so that
+  // "hiddenverse --verses FILE </dev/null" checks a file), and a relative
+  // name is found where the game was started, before it moves to the title
+  // file's folder. The game's verses point into `ownVerses` while it plays.
+  hv::OwnVerses ownVerses;
+  std::span<const hv::VerseRecord> verses = hv::verseCatalogue;
+  if (line.verseFile) {
+    ownVerses = hv::readOwnVerses(*line.verseFile);
+    if (!ownVerses.refusal.empty()) {
+      std::fputs(ownVerses.refusal.c_str(), stderr);
+      return 1;
+    }
+    verses = ownVerses.reading.verses.verses();
+  }
   // The modes read to tell a terminal are kept for the crash restore.
   if (!hv::inputAndOutputAreTerminals()) {
     std::fputs("hiddenverse: standard input and output must be a terminal\n", stderr);
@@ -118,7 +136,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const hv::ProgramEnd end = play();
+    const hv::ProgramEnd end = play(verses);
     const std::string report = hv::endReport(end, foldersLookedIn);
     if (!report.empty()) std::fprintf(stderr, "hiddenverse: %s\n", report.c_str());
     return end.status;

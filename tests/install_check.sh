@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a user's prefix, as cmake --install --prefix
-# ~/.local would, and checks what it installed: the program, its title file,
-# its manual page, the copyright file and the changelog. The installed
+# ~/.local would, and checks what it installed: the program, its title file
+# and the sample verse file beside it, its manual page, the copyright file
+# and the changelog. The installed
 # program, run with standard input not a terminal, refuses to start with
 # status 2; started in an empty folder it plays a puzzle with the title file
 # it ships (tests/play_from_empty_folder.sh). With the program's folder on
@@ -47,7 +48,7 @@ mkdir -p "$prefix/share"
 echo "another program's" >"$prefix/share/other"
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
-for file in "$bindir/hiddenverse" "$datadir/HMX.TXT" "$mandir/man6/hiddenverse.6.gz" \
+for file in "$bindir/hiddenverse" "$datadir/HMX.TXT" "$datadir/reina-valera-1909.txt" "$mandir/man6/hiddenverse.6.gz" \
     "$docdir/copyright" "$docdir/changelog.gz"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done

@@ -1,8 +1,10 @@
 #!/bin/bash
 # Plays one whole puzzle with an installed copy of the game, started in an
-# empty folder, so that it must find the title file it ships.
+# empty folder, so that it must find the title file it ships; with a verse
+# file, the puzzle is one of its verses (hiddenverse --verses VERSE_FILE):
+# the lost puzzle's screen must show one of the file's references.
 #
-#   tests/play_from_empty_folder.sh PROGRAM SHIPPED_TITLE_FILE
+#   tests/play_from_empty_folder.sh PROGRAM SHIPPED_TITLE_FILE [VERSE_FILE]
 #
 # The game runs in a detached tmux session of 80x25 with TERM=xterm-256color.
 # The script waits for each screen it expects by reading the pane every
@@ -14,12 +16,24 @@
 # 77 (skipped) without tmux; 1 otherwise.
 set -u
 
-[ $# -eq 2 ] || { echo "usage: $0 PROGRAM SHIPPED_TITLE_FILE" >&2; exit 2; }
+[ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 PROGRAM SHIPPED_TITLE_FILE [VERSE_FILE]" >&2; exit 2; }
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 PROGRAM=$(realpath "$1") || exit 2
 [ -x "$PROGRAM" ] || { echo "not an executable: $PROGRAM" >&2; exit 2; }
 TITLE_LINE=$(tr -d '\r' <"$2" | grep -m 1 '[^ ]' | sed 's/^ *//; s/ *$//') || true
 [ -n "$TITLE_LINE" ] || { echo "no line to look for in $2" >&2; exit 2; }
+VERSES=
+if [ $# -eq 3 ]; then
+    VERSES=$(realpath "$3") || exit 2
+    VERSES=" --verses '$VERSES'"
+fi
+
+# The verse file's references as extended regular expressions of bytes, in
+# which a run of bytes outside ASCII (an accented letter, shown in UTF-8 or
+# as a stand-in, as the locale has it) stands for any one to six bytes.
+references() {
+    LC_ALL=C sed -n '/^[[:space:]]*#/d; /|/{s/[[:space:]]*|.*//; s/^[[:space:]]*//; s/[^ -~]\{1,\}/.{1,6}/g; p;}' "$1"
+}
 
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/hv-play.XXXXXX")
 mkdir "$SCRATCH/empty"
@@ -58,7 +72,7 @@ keys() { tmux -L "$SERVER" send-keys -t hv "$@"; }
 typeLine() { keys -l "$1"; keys Enter; }
 
 tmux -L "$SERVER" -f /dev/null new-session -d -s hv -x 80 -y 25 -c "$SCRATCH/empty" \
-    "env TERM=xterm-256color '$PROGRAM'; echo \$? >'$SCRATCH/status'; sleep 600"
+    "env TERM=xterm-256color '$PROGRAM'$VERSES; echo \$? >'$SCRATCH/status'; sleep 600"
 tmux -L "$SERVER" set-option -s escape-time 25 >/dev/null
 
 expect "$TITLE_LINE"
@@ -80,6 +94,9 @@ for wrong in 1 2 3; do
     fi
 done
 expect "THAT WAS YOUR LAST CHANCE. BETTER LUCK NEXT TIME."
+if [ $# -eq 3 ]; then
+    screen | LC_ALL=C grep -q -E -f <(references "$3") || fail "the verse shown is none of $3"
+fi
 expect "PRESS SPACE BAR TO CONTINUE"
 keys Space
 expect "WOULD YOU LIKE TO PLAY AGAIN?"
@@ -91,4 +108,4 @@ done
 ended || fail "the game did not end after the answer N"
 status=$(cat "$SCRATCH/status")
 [ "$status" = 0 ] || fail "the game ended with status $status"
-echo "played a lost puzzle from an empty folder with the shipped title file"
+echo "played a lost puzzle from an empty folder with the shipped title file${VERSES:+ and$VERSES}"

@@ -2,11 +2,16 @@
 // decoded from UTF-8 into characters with their columns, accents written as
 // combining marks are put on their letters, and the fields between the "|"
 // are trimmed, checked and turned into code page 437. Every fault is
-// counted; the first twenty are kept with their messages.
+// counted; the first twenty are kept with their messages. Most lines are
+// plain (ASCII and the accented letters of U+00C0 to U+00FF, no fault) and
+// are read straight from their bytes first; a line that is not plain is
+// read the general way, which alone writes messages.
 #include "verses/verse_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "console/cp437.h"
@@ -107,6 +112,50 @@ std::uint8_t fieldByteBeyondAscii(char32_t c, const FieldRules& rules) {
   return (!rules.reference && c == U'\u2019') ? '\'' : 0;
 }
 
+// What each byte of a plain field gives, by what the byte before it was:
+// its byte of code page 437, 1 for the lead byte C3 of a letter from U+00C0
+// to U+00FF (whose letter comes with the byte after it, C3 80 to C3 BF in
+// UTF-8), or 0 where it may not stand: a byte outside those, a second byte
+// without its C3 or a C3 without one, and in a verse line the second of two
+// blanks. Entry (after << 8) | byte, `after` one of the kinds of byte below.
+enum PlainAfter : unsigned { kAfterOther = 0, kAfterLead = 1, kAfterBlank = 2 };
+
+struct PlainBytes {
+  std::array<std::uint8_t, 3 * 256> reference{};
+  std::array<std::uint8_t, 3 * 256> verseLine{};
+  std::array<std::uint16_t, 256> after{};  // the kind of each byte, shifted to its place in an entry
+  // How far an entry moves on: 0 for a C3 that starts a letter, whose
+  // stand-in the byte after it writes over, else 1 (a C3 after a C3 too,
+  // so that its 0 stays).
+  std::array<std::uint8_t, 3 * 256> advance{};
+};
+
+const PlainBytes& plainBytes() {
+  static const PlainBytes table = [] {
+    PlainBytes t;
+    for (const unsigned after : {kAfterOther, kAfterBlank}) {
+      for (std::size_t c = 0; c < 128; ++c) {
+        t.reference[(after << 8) | c] = kAsciiBytes.reference[c];
+        t.verseLine[(after << 8) | c] = kAsciiBytes.verseLine[c];
+      }
+      t.reference[(after << 8) | 0xC3] = t.verseLine[(after << 8) | 0xC3] = 1;
+    }
+    t.verseLine[(kAfterBlank << 8) | ' '] = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+      t.reference[(kAfterLead << 8) | (0x80 + i)] = t.verseLine[(kAfterLead << 8) | (0x80 + i)] =
+          letterFromUnicode(static_cast<char32_t>(0xC0 + i));
+    }
+    t.after[' '] = kAfterBlank << 8;
+    t.after[0xC3] = kAfterLead << 8;
+    t.advance.fill(1);
+    t.advance[(kAfterOther << 8) | 0xC3] = t.advance[(kAfterBlank << 8) | 0xC3] = 0;
+    return t;
+  }();
+  return table;
+}
+
+bool isBlankOrTabByte(char b) { return b == ' ' || b == '\t'; }
+
 }  // namespace
 
 // The reader of one file: the verses and faults so far, and the line being read.
@@ -114,6 +163,10 @@ class VerseFileReader {
  public:
   VerseFileReading read(std::string_view bytes) {
     reading_.verses.text_.reserve(bytes.size());
+    // A verse line has at least 4 bytes ("a|b" and its line end); the room
+    // is only claimed, so only what the verses fill costs anything, and
+    // the list never moves as it grows.
+    placed_.reserve(std::min(bytes.size() / 4 + 1, kMostVerses));
     std::size_t start = 0;
     while (start < bytes.size()) {
       std::size_t end = bytes.find('\n', start);
@@ -134,19 +187,33 @@ class VerseFileReader {
       const char* text = list.text_.data();
       list.records_.reserve(placed_.size());
       for (const PlacedVerse& p : placed_) {
-        list.records_.push_back({{text + p.line1, p.line1Length},
-                                 {text + p.line2, p.line2Length},
-                                 {text + p.reference, p.referenceLength}});
+        const char* const reference = text + p.offset;
+        const char* const line1 = reference + p.referenceLength;
+        // A verse of one line has an empty line 2 at the start of the text.
+        const char* const line2 = p.line2Length > 0 ? line1 + p.line1Length : text;
+        list.records_.push_back({{line1, p.line1Length}, {line2, p.line2Length}, {reference, p.referenceLength}});
       }
     }
     return std::move(reading_);
   }
 
  private:
-  // Where a verse's fields stand in the list's text.
-  struct PlacedVerse {
+  // Where a verse's fields stand in the list's text, as a line is read.
+  struct Placement {
     std::size_t reference, referenceLength, line1, line1Length, line2, line2Length;
   };
+  // And as the list keeps them until the end: a verse's fields stand one
+  // after the other (reference, line 1, line 2) from `offset` on.
+  struct PlacedVerse {
+    std::size_t offset;
+    std::uint8_t referenceLength, line1Length, line2Length;
+  };
+  static_assert(kLongestReference <= UINT8_MAX && kLongestVerseLine <= UINT8_MAX);
+
+  void place(const Placement& p) {
+    placed_.push_back({p.reference, static_cast<std::uint8_t>(p.referenceLength),
+                       static_cast<std::uint8_t>(p.line1Length), static_cast<std::uint8_t>(p.line2Length)});
+  }
 
   // Counts a fault of the current line (of the file as a whole after the last line) and keeps the first ones.
   void fault(std::string what) {
@@ -195,7 +262,128 @@ class VerseFileReader {
     return true;
   }
 
+  // Reads one line: most lines take the plain path, the rest (and every
+  // line with a fault) the general one.
   void readLine(std::string_view line) {
+    if (!takePlainLine(line)) readAnyLine(line);
+  }
+
+  // The plain line, read straight from its bytes: a line of blanks and
+  // tabs, a comment in ASCII, or a verse without a fault whose characters
+  // are ASCII, the letters of U+00C0 to U+00FF and, in a line of the verse,
+  // U+2019. True when it took the line; false, with nothing changed, when
+  // the general reader must: any other character, a byte order mark, a
+  // combining accent, or anything it would find a fault in.
+  bool takePlainLine(std::string_view line) {
+    const char* const bytes = line.data();
+    std::size_t first = 0;
+    std::size_t last = line.size();
+    while (first < last && isBlankOrTabByte(bytes[first])) ++first;
+    while (last > first && isBlankOrTabByte(bytes[last - 1])) --last;
+    if (first == last) return true;
+    if (bytes[first] == '#') {  // a comment, which must still be UTF-8
+      for (std::size_t i = first; i < last; ++i) {
+        if (static_cast<std::uint8_t>(bytes[i]) >= 0x80) return false;
+      }
+      return true;
+    }
+    if (verseCount_ >= kMostVerses) return false;
+
+    // Bytes of "|" stand for nothing else in UTF-8.
+    const char* const end = bytes + last;
+    const auto* bar1 = static_cast<const char*>(std::memchr(bytes + first, '|', last - first));
+    if (bar1 == nullptr) return false;
+    const auto* bar2 = static_cast<const char*>(std::memchr(bar1 + 1, '|', static_cast<std::size_t>(end - bar1 - 1)));
+    if (bar2 != nullptr && std::memchr(bar2 + 1, '|', static_cast<std::size_t>(end - bar2 - 1)) != nullptr) {
+      return false;
+    }
+
+    // A field has no more characters, and so no more bytes of the list's text, than bytes of the file.
+    std::vector<char>& text = reading_.verses.text_;
+    const std::size_t before = text.size();
+    text.resize(before + (last - first));
+    std::size_t at = before;
+    Placement placed{};
+    const bool whole =
+        takePlainField(bytes + first, bar1, kReferenceRules, at, placed.reference, placed.referenceLength) &&
+        takePlainField(bar1 + 1, bar2 != nullptr ? bar2 : end, kVerseLineRules, at, placed.line1, placed.line1Length) &&
+        (bar2 == nullptr || takePlainField(bar2 + 1, end, kVerseLineRules, at, placed.line2, placed.line2Length));
+    if (!whole) {
+      text.resize(before);
+      return false;
+    }
+    text.resize(at);
+    ++verseCount_;
+    place(placed);
+    return true;
+  }
+
+  // One field of a plain line, from byte `from` to byte `to`: trimmed, and
+  // its bytes of code page 437 written at `at` of the list's text; false
+  // when it is anything but plain and whole.
+  bool takePlainField(const char* from, const char* to, const FieldRules& rules, std::size_t& at, std::size_t& offset,
+                      std::size_t& length) {
+    while (from < to && isBlankOrTabByte(*from)) ++from;
+    while (to > from && isBlankOrTabByte(to[-1])) --to;
+    if (from == to) return false;
+    char* const begin = reading_.verses.text_.data() + at;
+    char* const out = plainBytesOf(from, to, rules, begin);
+    if (out == nullptr) return false;
+    length = static_cast<std::size_t>(out - begin);
+    if (length > rules.longest) return false;
+    offset = at;
+    at += length;
+    return true;
+  }
+
+  // Writes the bytes of code page 437 of field `from` to `to` (trimmed, not
+  // empty) at `out`: where they end, or null when the field is anything
+  // but plain and whole, its length aside.
+  char* plainBytesOf(const char* from, const char* to, const FieldRules& rules, char* out) const {
+    const std::uint8_t* const table = rules.reference ? plain_.reference.data() : plain_.verseLine.data();
+    // One byte at a time and without a branch on what it is, accented
+    // letters coming in any order: a C3 writes a stand-in that the letter
+    // in the byte after it writes over. Only the stand-in is written over, so
+    // any byte that may not stand leaves its 0 in the field's bytes.
+    char* const begin = out;
+    unsigned after = kAfterOther << 8;
+    for (const char* at = from; at < to; ++at) {
+      const unsigned c = static_cast<std::uint8_t>(*at);
+      *out = static_cast<char>(table[after | c]);
+      out += plain_.advance[after | c];
+      after = plain_.after[c];
+    }
+    if (after != kAfterLead << 8 && std::memchr(begin, 0, static_cast<std::size_t>(out - begin)) == nullptr) return out;
+
+    const unsigned verseLine = rules.reference ? 0 : 1;
+    // Again a character at a time, for a field with U+2019 (or a fault).
+    out = begin;
+    unsigned previousOut = 0;
+    while (from < to) {
+      const auto lead = static_cast<std::uint8_t>(*from);
+      std::uint8_t byte = 0;
+      if (lead < 0x80) {
+        byte = table[lead];
+        ++from;
+      } else if (lead == 0xC3 && to - from >= 2 && (static_cast<std::uint8_t>(from[1]) & 0xC0u) == 0x80u) {
+        byte = table[(kAfterLead << 8) | static_cast<std::uint8_t>(from[1])];
+        from += 2;
+      } else if (verseLine != 0 && lead == 0xE2 && to - from >= 3 && static_cast<std::uint8_t>(from[1]) == 0x80 &&
+                 static_cast<std::uint8_t>(from[2]) == 0x99) {
+        byte = '\'';  // U+2019
+        from += 3;
+      } else {
+        return nullptr;
+      }
+      if (byte == 0 || (verseLine != 0 && byte == ' ' && previousOut == ' ')) return nullptr;
+      *out++ = static_cast<char>(byte);
+      previousOut = byte;
+    }
+    return out;
+  }
+
+  // Reads any line, faults and all.
+  void readAnyLine(std::string_view line) {
     if (!decode(line)) return;
     std::size_t first = 0;
     std::size_t last = charCount_;
@@ -231,13 +419,13 @@ class VerseFileReader {
       return std::span<const Character>(chars_.data() + from, to - from);
     };
 
-    PlacedVerse placed{};
+    Placement placed{};
     bool whole = takeField(field(0), kReferenceRules, "the reference", placed.reference, placed.referenceLength);
     whole = takeField(field(1), kVerseLineRules, "line 1 of the verse", placed.line1, placed.line1Length) && whole;
     if (bars == 2) {
       whole = takeField(field(2), kVerseLineRules, "line 2 of the verse", placed.line2, placed.line2Length) && whole;
     }
-    if (whole) placed_.push_back(placed);
+    if (whole) place(placed);
   }
 
   // Checks one field of the line, trimming its blanks and tabs, and puts
@@ -295,6 +483,7 @@ class VerseFileReader {
     return whole;
   }
 
+  const PlainBytes& plain_ = plainBytes();
   VerseFileReading reading_;
   std::vector<PlacedVerse> placed_;
   std::vector<Character> chars_;  // the characters of the line being read

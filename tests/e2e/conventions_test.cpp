@@ -21,7 +21,7 @@
 namespace hv::e2e {
 namespace {
 
-constexpr std::string_view kUsage = "usage: hiddenverse [-h | --help | -V | --version]\n";
+constexpr std::string_view kUsage = "usage: hiddenverse [--verses FILE] [-h | --help | -V | --version]\n";
 
 // The screen's rows joined by blanks, each row's trailing blanks dropped.
 std::string joinedRows(const PtySession& session) {
@@ -266,7 +266,8 @@ const ArgumentCase kArgumentCases[] = {
      {"--help"},
      0,
      {std::string(kUsage), "verse-guessing game", "F1", "Ctrl-C", "Ctrl-L", "Ctrl-Z", "HMX.TXT", "code page 437",
-      "carriage return", "at least 22 lines", "80x24", "does not", "Exit status"},
+      "carriage return", "at least 22 lines", "80x24", "does not", "Exit status", "--verses FILE",
+      "  John 3:16 | For God so loved the world | that he gave his only begotten Son\n"},
      ""},
     {"ShortHelp", {"-h"}, 0, {std::string(kUsage), "verse-guessing game"}, ""},
     {"Version", {"--version"}, 0, {"hiddenverse " HIDDENVERSE_VERSION "\n"}, ""},
@@ -277,6 +278,8 @@ const ArgumentCase kArgumentCases[] = {
     // The first of --help and --version decides, as GNU programs do.
     {"TwoOptions", {"--help", "--version"}, 0, {"verse-guessing game"}, ""},
     {"AnEmptyArgument", {""}, 2, {}, wrong("")},
+    // --verses without its file is a wrong argument.
+    {"VersesWithoutAFile", {"--verses"}, 2, {}, "hiddenverse: option '--verses' needs a value\n" + std::string(kUsage)},
 };
 
 class CommandLine : public ::testing::TestWithParam<ArgumentCase> {};
@@ -323,8 +326,7 @@ TEST_F(ConventionsTest, HelpOnATerminalLeavesItAsItWas) {
   const auto status = session.waitForExit();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->code, 0);
-  EXPECT_NE(session.screenText().find("usage: hiddenverse [-h | --help | -V | --version]"), std::string::npos)
-      << session.screenText();
+  EXPECT_NE(session.screenText().find(kUsage.substr(0, kUsage.size() - 1)), std::string::npos) << session.screenText();
   EXPECT_EQ(session.terminalModes().c_lflag, session.initialModes().c_lflag);
   expectTerminalRestored(session);
 }

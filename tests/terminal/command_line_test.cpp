@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct ArgumentsCase {
   bool help;
   bool version;
   std::string error;
+  std::optional<std::string> verseFile = std::nullopt;
 };
 
 void PrintTo(const ArgumentsCase& test, std::ostream* out) { *out << test.name; }
@@ -39,6 +41,16 @@ const ArgumentsCase kCases[] = {
     {"HelpWithAValue", {"--help=yes"}, false, false, "unknown argument '--help=yes'"},
     {"EndOfOptions", {"--"}, false, false, ""},
     {"OperandAfterTheEnd", {"--", "--help"}, false, false, "unknown argument '--help'"},
+    {"Verses", {"--verses", "class.txt"}, false, false, "", "class.txt"},
+    {"VersesAttached", {"--verses=class.txt"}, false, false, "", "class.txt"},
+    // The value is taken as it is, as getopt does: a name that looks like an option too.
+    {"VersesNamedLikeAnOption", {"--verses", "--help"}, false, false, "", "--help"},
+    {"VersesTwiceTheLastCounts", {"--verses", "a.txt", "--verses=b.txt"}, false, false, "", "b.txt"},
+    {"VersesThenHelp", {"--verses", "a.txt", "--help"}, true, false, "", "a.txt"},
+    {"VersesWithoutAFile", {"--verses"}, false, false, "option '--verses' needs a value"},
+    {"VersesEmptyAttached", {"--verses="}, false, false, "option '--verses' needs a value"},
+    {"VersesEmpty", {"--verses", ""}, false, false, "option '--verses' needs a value"},
+    {"VersesAbbreviated", {"--verse", "a.txt"}, false, false, "unknown argument '--verse'"},
 };
 
 class ReadCommandLine : public testing::TestWithParam<ArgumentsCase> {};
@@ -51,6 +63,7 @@ TEST_P(ReadCommandLine, AsksWhatTheArgumentsSay) {
   EXPECT_EQ(line.help, test.help);
   EXPECT_EQ(line.version, test.version);
   EXPECT_EQ(line.error, test.error);
+  EXPECT_EQ(line.verseFile, test.verseFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadCommandLine, testing::ValuesIn(kCases),
