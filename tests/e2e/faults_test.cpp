@@ -25,6 +25,7 @@
 #include "expectations.h"
 #include "pty_session.h"
 #include "sound_server.h"
+#include "terminal/system/features.h"
 
 namespace hv::e2e {
 namespace {
@@ -391,7 +392,8 @@ TEST(TooFewFileDescriptors, ForTheTitleFileAreReportedByTheGame) {
   TempDir dir;
   dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path()};
-  options.limits = {{RLIMIT_NOFILE, 5}};
+  // The self-pipe that stands in for a signal descriptor takes two.
+  options.limits = {{RLIMIT_NOFILE, HIDDENVERSE_HAVE_SIGNALFD ? 5 : 6}};
   PtySession session(options);
   ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
   EXPECT_NE(session.screenText().find("Too many open files in "), std::string::npos) << session.screenText();
