@@ -389,6 +389,11 @@ TEST(TooFewFileDescriptors, AreReportedAsSuchWithStatusTwo) {
 // opened, and the game's own report names the reason.
 TEST(TooFewFileDescriptors, ForTheTitleFileAreReportedByTheGame) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own";
+  // The descriptor of the terminal's description is closed before the timer
+  // takes its number; without a timer the title file takes it, and no limit
+  // lets the terminal start and stops the title file.
+  if (!HIDDENVERSE_HAVE_TIMERFD)
+    GTEST_SKIP() << "no timer descriptor in this build: the title file opens where the terminal does";
   TempDir dir;
   dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path()};
