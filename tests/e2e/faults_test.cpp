@@ -59,7 +59,13 @@ bool mapsSoundLibrary(int pid) {
 // A game playing its intro tune into a private sound server.
 class WithSoundServer : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.ready()) << server_.problem(); }
+  void SetUp() override {
+    if (!kSoundPlayer && needsSoundPlayer()) GTEST_SKIP() << kNoSoundPlayer;
+    ASSERT_TRUE(server_.ready()) << server_.problem();
+  }
+
+  // Whether the case needs the game to have a sound player (a silent game's still plays it).
+  virtual bool needsSoundPlayer() const { return true; }
 
   // Starts the game with its sound sent to the server, and waits until the
   // title shows and the sound player has the device open (the tune is
@@ -284,7 +290,12 @@ struct HostileCase {
 
 void PrintTo(const HostileCase& test, std::ostream* out) { *out << test.name; }
 
-class HostileSoundSetting : public ::testing::TestWithParam<HostileCase> {};
+class HostileSoundSetting : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  void SetUp() override {
+    if (!kSoundPlayer) GTEST_SKIP() << kNoSoundPlayer;
+  }
+};
 
 TEST_P(HostileSoundSetting, CostsOnePlayerForManyTones) {
   TempDir dir;
@@ -422,7 +433,11 @@ struct NoRoomCase {
 
 void PrintTo(const NoRoomCase& test, std::ostream* out) { *out << test.name; }
 
-class NoRoomForTheSoundPlayer : public WithSoundServer, public ::testing::WithParamInterface<NoRoomCase> {};
+class NoRoomForTheSoundPlayer : public WithSoundServer, public ::testing::WithParamInterface<NoRoomCase> {
+ protected:
+  // A silent game plays on the same schedule all the more.
+  bool needsSoundPlayer() const override { return false; }
+};
 
 TEST_P(NoRoomForTheSoundPlayer, TheGamePlaysInSilenceWithTheSameTiming) {
   // The leak checker's tracer at exit is a process of its own, which the fork filter refuses.
