@@ -54,8 +54,8 @@ std::optional<std::filesystem::path> programFromArgv0(std::string_view argv0, co
   for (;;) {
     const std::size_t colon = searchPath.find(':', start);
     const std::string_view folder = searchPath.substr(start, colon == std::string_view::npos ? colon : colon - start);
-    const std::filesystem::path file =
-        (folder.empty() ? cwd : cwd / std::filesystem::path(folder)) / std::filesystem::path(argv0);
+    // An empty folder is the current one (cwd / "" is cwd), a relative one is taken from it.
+    const std::filesystem::path file = cwd / std::filesystem::path(folder) / std::filesystem::path(argv0);
     if (isProgram(file)) return resolved(file);
     if (colon == std::string_view::npos) return std::nullopt;
     start = colon + 1;
