@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     std::fputs("hiddenverse: standard input and output must be a terminal\n", stderr);
     return 2;
   }
-  const std::vector<std::filesystem::path> foldersLookedIn = hv::enterTitleFolder();
+  const std::vector<std::filesystem::path> foldersLookedIn = hv::enterTitleFolder(argc > 0 ? argv[0] : nullptr);
   // Only the character set is taken from the environment: it decides how keys
   // are read and the screen's glyphs written. Numbers, messages and the rest stay "C".
   std::setlocale(LC_CTYPE, "");

@@ -15,9 +15,18 @@ std::string signalReport(int signalNumber) {
     int number;
     const char* name;
   } kNames[] = {
-      {SIGINT, "INT"},       {SIGQUIT, "QUIT"}, {SIGTERM, "TERM"}, {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"},
-      {SIGALRM, "ALRM"},     {SIGPIPE, "PIPE"}, {SIGXCPU, "XCPU"}, {SIGXFSZ, "XFSZ"},     {SIGPROF, "PROF"},
-      {SIGVTALRM, "VTALRM"}, {SIGIO, "IO"},     {SIGPWR, "PWR"},   {SIGSTKFLT, "STKFLT"},
+      {SIGINT, "INT"},       {SIGQUIT, "QUIT"}, {SIGTERM, "TERM"},     {SIGUSR1, "USR1"},
+      {SIGUSR2, "USR2"},     {SIGALRM, "ALRM"}, {SIGPIPE, "PIPE"},     {SIGXCPU, "XCPU"},
+      {SIGXFSZ, "XFSZ"},     {SIGPROF, "PROF"}, {SIGVTALRM, "VTALRM"},
+#ifdef SIGIO
+      {SIGIO, "IO"},
+#endif
+#ifdef SIGPWR
+      {SIGPWR, "PWR"},
+#endif
+#ifdef SIGSTKFLT
+      {SIGSTKFLT, "STKFLT"},
+#endif
   };
   for (const auto& entry : kNames) {
     if (entry.number == signalNumber) return std::string("ended by signal ") + entry.name;

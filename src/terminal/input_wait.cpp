@@ -5,7 +5,7 @@
 // resize, which interrupts the poll, and a stop asked from outside, which
 // comes through the signal descriptor; the input is read after either. The
 // resize signal is held back outside the wait and let through by the wait's
-// own signal mask (ppoll), so one that came while the game was busy
+// own signal mask (ppoll, or pselect where there is none), so one that came while the game was busy
 // interrupts the next wait at once rather than slipping in before it. What
 // keeps a broken descriptor from turning the wait into a spin:
 // - the signal descriptor readable yet empty, or failing, is no longer polled;
@@ -18,7 +18,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +26,8 @@
 #include <cstdint>
 
 #include "terminal/signals.h"
+#include "terminal/system/deadline_timer.h"
+#include "terminal/system/masked_poll.h"
 
 namespace hv {
 
@@ -39,11 +40,7 @@ constexpr int kEmptyReadsForHangUp = 2;
 }  // namespace
 
 InputWait::InputWait(int inputFd, int wakeFd, const Clock& clock, const sigset_t* waitMask)
-    : inputFd_(inputFd),
-      wakeFd_(wakeFd),
-      clock_(clock),
-      waitMask_(waitMask),
-      timerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+    : inputFd_(inputFd), wakeFd_(wakeFd), clock_(clock), waitMask_(waitMask), timerFd_(system::openDeadlineTimer()) {}
 
 InputWait::~InputWait() {
   if (timerFd_ >= 0) close(timerFd_);
@@ -81,8 +78,7 @@ InputWait::Outcome InputWait::wait(std::optional<Time> deadline, const std::func
     if (ready == 0) return Outcome::Deadline;
 
     if (fds[2].revents != 0) {
-      std::uint64_t expirations = 0;
-      const bool readable = read(timerFd_, &expirations, sizeof expirations) == sizeof expirations;
+      const bool readable = system::takeDeadlineTimer(timerFd_);
       if (clock_.now() >= *deadline) return Outcome::Deadline;
       if (readable || errno != EAGAIN) {
         // Gone off early or broken: from now on poll()'s time-out keeps the deadline.
@@ -115,18 +111,13 @@ int InputWait::block(pollfd* fds, int timeoutMs) {
   if (waitMask_ == nullptr) return poll(fds, 3, timeoutMs);
   // The mask changes for the wait alone, at once with the wait (a signal
   // held back until now interrupts it).
-  timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-  return ppoll(fds, 3, timeoutMs < 0 ? nullptr : &timeout, waitMask_);
+  return system::pollWithMask(fds, 3, timeoutMs, waitMask_);
 }
 
 bool InputWait::armTimer(Time deadline) {
   if (timerFd_ < 0) return false;
   // The deadline is an absolute time of the timer's clock, CLOCK_MONOTONIC.
-  const Duration sinceEpoch = deadline.time_since_epoch();
-  itimerspec when{};
-  when.it_value.tv_sec = static_cast<time_t>(sinceEpoch.count() / 1'000'000'000);
-  when.it_value.tv_nsec = static_cast<long>(sinceEpoch.count() % 1'000'000'000);
-  return timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
+  return system::setDeadlineTimer(timerFd_, deadline.time_since_epoch());
 }
 
 bool InputWait::drainWakeFd() { return takeWaitingSignals(wakeFd_); }

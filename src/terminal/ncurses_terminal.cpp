@@ -26,10 +26,9 @@
 
 #include "console/cp437.h"
 #include "terminal/signals.h"
+#include "terminal/system/curses.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_modes.h"
-
-#include <ncursesw/curses.h>
 
 namespace hv {
 
@@ -68,8 +67,10 @@ void stopTheJob() {
   sigset_t stopSignal;
   sigemptyset(&stopSignal);
   sigaddset(&stopSignal, SIGTSTP);
-  pthread_sigmask(SIG_UNBLOCK, &stopSignal, nullptr);
-  pthread_sigmask(SIG_BLOCK, &stopSignal, nullptr);
+  // Blocked again after, where it was (taken through a signal descriptor).
+  sigset_t mask;
+  pthread_sigmask(SIG_UNBLOCK, &stopSignal, &mask);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   sigaction(SIGTSTP, &previous, nullptr);
 }
 

@@ -1,14 +1,14 @@
 // The signal record: one lock-free atomic number holding the first signal
 // that asked the program to end. The ending signals (and the stop signal) are
-// never delivered to a handler: they stay blocked in the game's one thread
-// and are read from a signal descriptor, which wakes the terminal's wait and which is
-// looked at now and then outside a wait too. Taking them so costs a few
-// system calls at start-up where a handler for each would cost one apiece.
+// read from a signal descriptor, which wakes the terminal's wait and which is
+// looked at now and then outside a wait too. Where the system has signalfd
+// they are never delivered to a handler: they stay blocked in the game's one
+// thread, which costs a few system calls at start-up where a handler for each
+// would cost one apiece. Elsewhere a handler of each writes it into a
+// self-pipe, the descriptor then (system/signal_descriptor.h).
 #include "terminal/signals.h"
 
 #include <fcntl.h>
-#include <sys/signalfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,12 +18,27 @@
 #include <cstring>
 #include <optional>
 
+#include "terminal/system/coarse_clock.h"
+#include "terminal/system/features.h"
+#include "terminal/system/signal_descriptor.h"
+
 namespace hv {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGPIPE,
-                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Those every system has, then those only some have (Linux's SIGPWR and SIGSTKFLT).
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 // How long computing may go on before a signal waiting in the descriptor is
 // looked for outside a wait (a long read of the title file, say).
@@ -68,7 +83,9 @@ sigset_t endingSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signalNumber : kEndingSignals) sigaddset(&set, signalNumber);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) sigaddset(&set, signalNumber);
+#endif
   return set;
 }
 
@@ -81,8 +98,11 @@ sigset_t takenSignals() {
 
 // The signals whose action is to be ignored now, read from the kernel's
 // account of the process (the SigIgn mask of /proc/self/status, one read
-// for all of them); nothing where it cannot be read.
+// for all of them); nothing where it cannot be read, or where there is none.
 std::optional<sigset_t> ignoredFromProc() {
+#if !HIDDENVERSE_HAVE_PROC_SELF
+  return std::nullopt;
+#endif
   const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   char text[4096];
@@ -126,12 +146,6 @@ sigset_t ignoredAmong(const sigset_t& signals) {
   return ignored;
 }
 
-long long coarseNowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 }  // namespace
 
 int installSignalHandlers() {
@@ -163,7 +177,7 @@ int installSignalHandlers() {
   sigaddset(&blocked, SIGWINCH);
   sigset_t before;
   sigprocmask(SIG_BLOCK, &blocked, &before);
-  const int fd = signalfd(-1, &taken, SFD_NONBLOCK | SFD_CLOEXEC);
+  const int fd = system::openSignalDescriptor(taken);
   if (fd < 0) {
     error = errno;
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -175,11 +189,20 @@ int installSignalHandlers() {
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
     if (sigismember(&before, signalNumber) == 1 && signalNumber != SIGWINCH) sigaddset(&waitMask, signalNumber);
   }
-  waitMaskSet = true;
-  lastLookNs = coarseNowNs();
-  for (const int signalNumber : {SIGTSTP, SIGINT, SIGTERM}) {
-    if (sigismember(&taken, signalNumber) == 1) sigaction(signalNumber, &action, nullptr);
+  lastLookNs = system::coarseNowNs();
+  if (system::signalsComeThroughHandlers()) {
+    // The self-pipe's handlers have them now (ncurses leaves handled ones
+    // alone), and they run wherever the game is, so they are let through.
+    sigprocmask(SIG_UNBLOCK, &taken, nullptr);
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+      if (sigismember(&taken, signalNumber) == 1) sigdelset(&waitMask, signalNumber);
+    }
+  } else {
+    for (const int signalNumber : {SIGTSTP, SIGINT, SIGTERM}) {
+      if (sigismember(&taken, signalNumber) == 1) sigaction(signalNumber, &action, nullptr);
+    }
   }
+  waitMaskSet = true;
   struct sigaction resize {};
   resize.sa_handler = onResize;
   sigemptyset(&resize.sa_mask);
@@ -187,20 +210,7 @@ int installSignalHandlers() {
   return 0;
 }
 
-bool takeWaitingSignals(int fd) {
-  signalfd_siginfo infos[8];
-  bool gotAny = false;
-  for (;;) {
-    const ssize_t got = read(fd, infos, sizeof infos);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return gotAny;
-    gotAny = true;
-    const auto count = static_cast<std::size_t>(got) / sizeof infos[0];
-    for (std::size_t i = 0; i < count; ++i) store(static_cast<int>(infos[i].ssi_signo));
-    // Fewer than asked for: the descriptor is empty now.
-    if (static_cast<std::size_t>(got) < sizeof infos) return true;
-  }
-}
+bool takeWaitingSignals(int fd) { return system::readSignals(fd, store); }
 
 void recordSignal(int signalNumber) { store(signalNumber); }
 
@@ -208,7 +218,7 @@ int pendingSignal() {
   if (const int recorded = recordedSignal.load(); recorded != 0) return recorded;
   const int fd = signalFd.load();
   if (fd >= 0) {
-    const long long now = coarseNowNs();
+    const long long now = system::coarseNowNs();
     if (now - lastLookNs.load() >= kLookEveryNs) {
       lastLookNs = now;
       takeWaitingSignals(fd);

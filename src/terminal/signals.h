@@ -1,5 +1,6 @@
 // Signals as the game sees them: every signal whose default action ends the
-// process is blocked and read from a signal descriptor, which wakes the
+// process is read from a signal descriptor (signalfd while they are blocked,
+// or a self-pipe their handlers write into where there is none), which wakes the
 // waiting terminal; what it reads is recorded, and the console turns the
 // record into a ProgramEnd at the next step boundary or inside a wait. A stop
 // signal sent from outside is read the same way, as a request to suspend
@@ -13,10 +14,12 @@ namespace hv {
 
 // Takes every signal that would end the process (SIGTERM, SIGHUP, SIGINT,
 // SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM,
-// SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals), and SIGTSTP,
-// once for the run: blocks them in the game's one thread and creates the
-// signal descriptor that reads them (the sound player, a child process,
-// takes back the default of every signal but those ignored at start).
+// SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals, those of them
+// the system has), and SIGTSTP, once for the run: blocks them in the game's
+// one thread and creates the signal descriptor that reads them, or, without
+// signalfd, creates the self-pipe and lets them through to its handlers
+// (the sound player, a child process, takes back the default of every
+// signal but those ignored at start).
 // A signal that whoever started the game set to be ignored (nohup) stays
 // ignored, the ending ones as SIGTSTP; a hang-up of the terminal itself
 // still ends the game, as the end of its input. SIGINT, SIGTERM and SIGTSTP

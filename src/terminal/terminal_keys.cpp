@@ -20,9 +20,7 @@
 #include <string_view>
 
 #include "console/key_table.h"
-
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
+#include "terminal/system/term.h"
 
 namespace hv {
 

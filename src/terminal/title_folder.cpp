@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "console/title_file.h"
+#include "terminal/system/program_path.h"
 
 // The build names the folder of the shipped title file, relative to the
 // program's own folder, from the install layout it uses.
@@ -35,7 +36,7 @@ TitleSearch searchTitleFolder(const std::filesystem::path& cwd,
   return search;
 }
 
-std::vector<std::filesystem::path> enterTitleFolder() {
+std::vector<std::filesystem::path> enterTitleFolder(const char* argv0) {
   // The common case, a title file in the folder the game starts in, asks
   // nothing more of the system: there is no folder to move to, and no
   // missing file whose report would name the folders.
@@ -44,12 +45,7 @@ std::vector<std::filesystem::path> enterTitleFolder() {
   std::error_code error;
   std::filesystem::path cwd = std::filesystem::current_path(error);
   if (error) cwd = ".";
-  const TitleSearch found = searchTitleFolder(cwd, []() -> std::optional<std::filesystem::path> {
-    char path[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return std::nullopt;
-    return std::filesystem::path(std::string(path, static_cast<std::size_t>(length)));
-  });
+  const TitleSearch found = searchTitleFolder(cwd, [argv0] { return system::programPath(argv0); });
   if (found.folder && ::chdir(found.folder->c_str()) != 0) {
     // The game then reports the missing file as usual.
   }

@@ -30,7 +30,8 @@ TitleSearch searchTitleFolder(const std::filesystem::path& cwd,
 // no title file; does nothing when there is none to go to. Returns the
 // folders looked in, as absolute paths where they can be had (none where the
 // current folder's title file is there to be read), for the report of a
-// missing file (end_report).
-std::vector<std::filesystem::path> enterTitleFolder();
+// missing file (end_report). `argv0`, the name the program was started by
+// (or nothing), finds the program's own folder where the system cannot tell it.
+std::vector<std::filesystem::path> enterTitleFolder(const char* argv0);
 
 }  // namespace hv

@@ -23,6 +23,17 @@ constexpr bool kSanitized =
     false;
 #endif
 
+// Whether the game was built with a sound player (not with
+// -DHIDDENVERSE_ALSA=OFF, which builds one that is always silent), and what
+// the cases that need one say when they skip.
+#ifdef HIDDENVERSE_HAVE_ALSA
+constexpr bool kSoundPlayer = true;
+#else
+constexpr bool kSoundPlayer = false;
+#endif
+constexpr std::string_view kNoSoundPlayer =
+    "the game is built without sound (HIDDENVERSE_ALSA is OFF): no sound player";
+
 // Expects the program to have handed the terminal back as it found it: the
 // same modes (echo, canonical input, signals) on the output's terminal and
 // the input's, the cursor shown and the normal screen back.

@@ -26,6 +26,7 @@
 #include "expectations.h"
 #include "pty_session.h"
 #include "sound_server.h"
+#include "terminal/system/features.h"
 
 namespace hv::e2e {
 namespace {
@@ -59,7 +60,13 @@ bool mapsSoundLibrary(int pid) {
 // A game playing its intro tune into a private sound server.
 class WithSoundServer : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.ready()) << server_.problem(); }
+  void SetUp() override {
+    if (!kSoundPlayer && needsSoundPlayer()) GTEST_SKIP() << kNoSoundPlayer;
+    ASSERT_TRUE(server_.ready()) << server_.problem();
+  }
+
+  // Whether the case needs the game to have a sound player (a silent game's still plays it).
+  virtual bool needsSoundPlayer() const { return true; }
 
   // Starts the game with its sound sent to the server, and waits until the
   // title shows and the sound player has the device open (the tune is
@@ -324,7 +331,12 @@ struct HostileCase {
 
 void PrintTo(const HostileCase& test, std::ostream* out) { *out << test.name; }
 
-class HostileSoundSetting : public ::testing::TestWithParam<HostileCase> {};
+class HostileSoundSetting : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  void SetUp() override {
+    if (!kSoundPlayer) GTEST_SKIP() << kNoSoundPlayer;
+  }
+};
 
 TEST_P(HostileSoundSetting, CostsOnePlayerForManyTones) {
   TempDir dir;
@@ -429,10 +441,16 @@ TEST(TooFewFileDescriptors, AreReportedAsSuchWithStatusTwo) {
 // opened, and the game's own report names the reason.
 TEST(TooFewFileDescriptors, ForTheTitleFileAreReportedByTheGame) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own";
+  // The descriptor of the terminal's description is closed before the timer
+  // takes its number; without a timer the title file takes it, and no limit
+  // lets the terminal start and stops the title file.
+  if (!HIDDENVERSE_HAVE_TIMERFD)
+    GTEST_SKIP() << "no timer descriptor in this build: the title file opens where the terminal does";
   TempDir dir;
   dir.writeFile("HMX.TXT", titleFile());
   SessionOptions options{dir.path()};
-  options.limits = {{RLIMIT_NOFILE, 5}};
+  // The self-pipe that stands in for a signal descriptor takes two.
+  options.limits = {{RLIMIT_NOFILE, HIDDENVERSE_HAVE_SIGNALFD ? 5 : 6}};
   PtySession session(options);
   ASSERT_TRUE(session.waitForText(kHitAnyKey)) << session.screenText();
   EXPECT_NE(session.screenText().find("Too many open files in "), std::string::npos) << session.screenText();
@@ -456,7 +474,11 @@ struct NoRoomCase {
 
 void PrintTo(const NoRoomCase& test, std::ostream* out) { *out << test.name; }
 
-class NoRoomForTheSoundPlayer : public WithSoundServer, public ::testing::WithParamInterface<NoRoomCase> {};
+class NoRoomForTheSoundPlayer : public WithSoundServer, public ::testing::WithParamInterface<NoRoomCase> {
+ protected:
+  // A silent game plays on the same schedule all the more.
+  bool needsSoundPlayer() const override { return false; }
+};
 
 TEST_P(NoRoomForTheSoundPlayer, TheGamePlaysInSilenceWithTheSameTiming) {
   // The leak checker's tracer at exit is a process of its own, which the fork filter refuses.

@@ -19,8 +19,7 @@
 #include "pty_session.h"
 
 // Last: the terminfo header defines macros with common names.
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
+#include "terminal/system/term.h"
 
 namespace hv::e2e {
 namespace {

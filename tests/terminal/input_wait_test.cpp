@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "terminal/signals.h"
+#include "terminal/system/features.h"
 
 namespace hv {
 namespace {
@@ -151,6 +152,9 @@ TEST_F(InputWaitTest, TheTimerEndsTheWaitAtItsDeadline) {
   Fd input(pipeFds[0]);
   Fd writer(pipeFds[1]);
   InputWait wait(input.fd, -1, clock_);
+  if (!HIDDENVERSE_HAVE_TIMERFD) {
+    GTEST_SKIP() << "no timer descriptor in this build: poll()'s time-out keeps the deadline (the next case)";
+  }
   ASSERT_TRUE(wait.usesTimer());
   for (int i = 0; i < 3; ++i) {
     reads_ = 0;

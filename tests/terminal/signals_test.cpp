@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/signalfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "terminal/system/signal_descriptor.h"
 
 namespace hv {
 namespace {
@@ -52,8 +55,22 @@ bool wakes() {
 }
 
 TEST(Signals, EveryEndingSignalWakesTheWaitAndIsRecorded) {
-  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ,
-                                 SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX}) {
+  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                              SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+#ifdef SIGIO
+  signals.push_back(SIGIO);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  signals.push_back(SIGRTMIN);
+  signals.push_back(SIGRTMAX);
+#endif
+  for (const int signalNumber : signals) {
     expectInChild("signal " + std::to_string(signalNumber), [signalNumber] {
       raise(signalNumber);
       return wakes() && takeWaitingSignals(signalWakeFd()) && pendingSignal() == signalNumber && !wakes();
@@ -72,7 +89,11 @@ TEST(Signals, TheFirstSignalWins) {
 }
 
 TEST(Signals, ASignalIgnoredAtStartStaysIgnored) {
-  for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGRTMIN}) {
+  std::vector<int> signals = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE};
+#ifdef SIGRTMIN
+  signals.push_back(SIGRTMIN);
+#endif
+  for (const int signalNumber : signals) {
     expectInChild(
         "signal " + std::to_string(signalNumber), [signalNumber] { signal(signalNumber, SIG_IGN); },
         [signalNumber] {
@@ -111,25 +132,41 @@ TEST(Signals, AStopSignalIgnoredAtStartStaysIgnored) {
       });
 }
 
-// The descriptor is read until a read gives fewer signals than it could
-// hold, and not once more: every waiting signal is taken, and no read is
-// spent finding the descriptor empty. Here a blocking pipe stands in for it,
-// so a read too many would block, and the child would end by its watchdog.
+// The descriptor (signalfd, or the self-pipe) is read until a read gives
+// fewer signals than it could hold, and not once more: every waiting signal
+// is taken, and no read is spent finding the descriptor empty. Here a
+// blocking pipe stands in for it, so a read too many would block, and the
+// child would end by its watchdog.
 TEST(Signals, TakingTheWaitingSignalsReadsThemAllAndNoMore) {
-  expectInChild("nine signals", [] {
+  expectInChild("one read's worth and one more", [] {
     std::thread([] {
       std::this_thread::sleep_for(std::chrono::seconds(10));
       std::_Exit(3);
     }).detach();
     int fds[2];
     if (pipe(fds) != 0) return false;
-    // More than one read takes: eight of SIGUSR1, then SIGTSTP.
-    for (int i = 0; i < 9; ++i) {
-      signalfd_siginfo info{};
-      info.ssi_signo = i < 8 ? SIGUSR1 : SIGTSTP;
-      if (write(fds[1], &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return false;
+    // More than one read takes: a read's worth of SIGUSR1, then SIGTSTP.
+    const std::size_t perRead = system::signalsPerRead();
+    for (std::size_t i = 0; i <= perRead; ++i) {
+      if (!system::writeSignal(fds[1], i < perRead ? SIGUSR1 : SIGTSTP)) return false;
     }
     return takeWaitingSignals(fds[0]) && pendingSignal() == SIGUSR1 && takeStopRequest();
+  });
+}
+
+// A child forked after the signals were taken (the sound player, before it
+// sets its own) that gets one does not record it for the game: the
+// self-pipe's handler, which the child still has, writes only in the game.
+TEST(Signals, ASignalToAFreshChildIsNotTheGames) {
+  expectInChild("SIGUSR1 to a child", [] {
+    const pid_t child = fork();
+    if (child == 0) {
+      raise(SIGUSR1);
+      _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return false;
+    return !wakes() && pendingSignal() == 0;
   });
 }
 

@@ -21,20 +21,30 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "terminal/system/features.h"
 
 namespace hv {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Whether the process exists (an ended player is reaped by the system).
-bool exists(int pid) { return kill(pid, 0) == 0; }
+// Whether the process runs: it exists and has not ended. An ended player is
+// reaped by the system where pidfds name the players, and left a zombie for
+// the game's next reap where they do not (a portable build).
+bool exists(int pid) {
+  if (kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(')');
+  return end == std::string::npos || end + 2 >= text.size() || text[end + 2] != 'Z';
+}
 
 // Waits (generously) until the condition holds, looking every 5 ms.
 template <typename Condition>
@@ -210,7 +220,12 @@ TEST_F(SoundProcessTest, ThePlayerStartsWithNothingOfTheGamesAndUnderLimits) {
   sigaction(SIGINT, &previousInt, nullptr);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   EXPECT_TRUE(eventually([&] { return !log().empty(); }));
-  EXPECT_EQ(log(), "unblocked default dies-with-the-game fds 0 1 2 3 /dev/null socket-3 bounded-memory cpu-10\n");
+  // Where the system cannot kill it with the game, the player learns of the
+  // game's end from its socket.
+  const std::string withTheGame = HIDDENVERSE_HAVE_PR_SET_PDEATHSIG ? "dies-with-the-game" : "outlives-the-game";
+  // Its memory is bounded where it can tell how much it has mapped.
+  const std::string memory = HIDDENVERSE_HAVE_PROC_SELF ? "bounded-memory" : "unbounded-memory";
+  EXPECT_EQ(log(), "unblocked default " + withTheGame + " fds 0 1 2 3 /dev/null socket-3 " + memory + " cpu-10\n");
 }
 
 // An element that comes in the last sixth of the player's idle time goes to

@@ -16,8 +16,7 @@
 #include <vector>
 
 // Last: the curses header defines macros with common names.
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
+#include "terminal/system/term.h"
 
 namespace hv {
 

@@ -8,11 +8,11 @@
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include "terminal/sound/pcm_device.h"
 #include "terminal/sound/sound_player.h"
+#include "terminal/system/memory_trim.h"
 
 namespace hv {
 
@@ -51,14 +51,14 @@ class AlsaLibrary {
 
   // Frees ALSA's global configuration, which also closes the plugins it
   // loaded, then unloads the library, so none of it stays mapped, and hands
-  // the memory its configuration took back to the system (malloc keeps
-  // freed pages otherwise).
+  // the memory its configuration took back to the system where the C
+  // library can (malloc keeps freed pages otherwise).
   void unload() {
     if (handle_ == nullptr) return;
     freeGlobalConfig();
     dlclose(handle_);
     handle_ = nullptr;
-    malloc_trim(0);
+    system::releaseFreedMemory();
   }
 
   decltype(&snd_lib_error_set_handler) errorHandler = nullptr;

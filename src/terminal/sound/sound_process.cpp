@@ -10,7 +10,8 @@
 // with SA_NOCLDWAIT, so an ended player is reaped by the system at once and
 // never lingers as a zombie while the game waits at a prompt; the player's
 // process is named by a pidfd, so the kill at the end can never reach
-// another process.
+// another process. Where there are no pidfds, the game reaps its players
+// itself, so the id it kills by is still the player's (system/child_kill.h).
 //
 // Both sides know when the player goes idle: it exits when nothing has been
 // scheduled for its idle time after the end of the last element it was sent.
@@ -20,11 +21,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,40 +30,12 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "terminal/system/child_kill.h"
+#include "terminal/system/process_setup.h"
+
 namespace hv {
 
 namespace {
-
-// Leaves SIGCHLD at its default action, with ended children reaped by the
-// system, unless somebody else handles it (the ended player is then reaped
-// with waitpid at the next element).
-void reapChildrenAutomatically() {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_NOCLDWAIT;
-  struct sigaction previous {};
-  if (sigaction(SIGCHLD, &action, &previous) != 0) return;
-  // Somebody else's handler stays as it was.
-  if (previous.sa_handler != SIG_DFL) sigaction(SIGCHLD, &previous, nullptr);
-}
-
-int openPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-  (void)pid;
-  return -1;
-#endif
-}
-
-void killByPidFd(int pidFd) {
-#ifdef SYS_pidfd_send_signal
-  syscall(SYS_pidfd_send_signal, pidFd, SIGKILL, nullptr, 0);
-#else
-  (void)pidFd;
-#endif
-}
 
 // The player's bounds, well above what a real device needs (a whole tune
 // takes about 60 ms of processor time and a few MiB): the address space it
@@ -83,22 +53,12 @@ void lowerLimit(int resource, rlim_t most) {
   setrlimit(resource, &limit);
 }
 
-// The address space the process has mapped, in bytes; 0 where it cannot be read.
-rlim_t mappedBytes() {
-  const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char text[64] = {};
-  const ssize_t got = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (got <= 0) return 0;
-  return static_cast<rlim_t>(std::strtoull(text, nullptr, 10)) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Bounds what the player may take: a sound configuration that makes the
 // library read without end, or allocate without end, fails the player
 // instead of the machine.
 void limitPlayer() {
-  if (const rlim_t mapped = mappedBytes(); mapped > 0) lowerLimit(RLIMIT_AS, mapped + kPlayerAddressSpace);
+  if (const auto mapped = static_cast<rlim_t>(system::mappedBytes()); mapped > 0)
+    lowerLimit(RLIMIT_AS, mapped + kPlayerAddressSpace);
   lowerLimit(RLIMIT_CPU, kPlayerSeconds);
 }
 
@@ -109,8 +69,9 @@ void limitPlayer() {
 // socket, moved to kPlayerSocket.
 void becomePlayer(int socket) {
   // A game that ended before this took effect has closed its end of the
-  // socket: the player reads the end of file first and exits.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // socket: the player reads the end of file first and exits (as it does
+  // wherever the system cannot kill it with the game).
+  system::dieWithParent();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -124,7 +85,7 @@ void becomePlayer(int socket) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  prctl(PR_SET_NAME, "hv-sound");
+  system::nameProcess("hv-sound");
 
   const int devNull = open("/dev/null", O_RDWR);
   if (devNull < 0) _exit(1);
@@ -132,11 +93,7 @@ void becomePlayer(int socket) {
     if (dup2(devNull, fd) < 0) _exit(1);
   }
   if (socket != kPlayerSocket && dup2(socket, kPlayerSocket) < 0) _exit(1);
-  if (close_range(kPlayerSocket + 1, ~0U, 0) != 0) {
-    // Kernels before 5.9: close them one by one, up to the limit.
-    const long limit = std::min(sysconf(_SC_OPEN_MAX), 65536L);
-    for (int fd = kPlayerSocket + 1; fd < limit; ++fd) close(fd);
-  }
+  system::closeDescriptorsFrom(kPlayerSocket + 1);
   limitPlayer();
 }
 
@@ -153,7 +110,7 @@ bool SoundProcess::startPlayer(Time now) {
     silent_ = true;  // too many open files: no sound for the run
     return false;
   }
-  if (started_ == 0) reapChildrenAutomatically();
+  if (started_ == 0) system::prepareChildKills();
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
@@ -181,7 +138,7 @@ bool SoundProcess::startPlayer(Time now) {
   }
   socket_ = fds[0];
   pid_ = pid;
-  pidFd_ = openPidFd(pid);
+  pidFd_ = system::holdChild(pid);
   startedAt_ = now;
   opened_ = false;
   // What was taken for the player it replaces still sounds until its end.
@@ -224,13 +181,8 @@ void SoundProcess::endPlayer() {
   close(socket_);
   socket_ = -1;
   opened_ = false;
-  if (pidFd_ >= 0) {
-    killByPidFd(pidFd_);
-    close(pidFd_);
-    pidFd_ = -1;
-  }
-  // Reaped by the system already, unless SIGCHLD has a handler of somebody else's.
-  waitpid(pid_, nullptr, WNOHANG);
+  system::killChild(pid_, pidFd_);
+  pidFd_ = -1;
   pid_ = -1;
 }
 

@@ -1,0 +1,105 @@
+#include "terminal/system/child_kill.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+
+#include "terminal/system/features.h"
+
+#if HIDDENVERSE_HAVE_PIDFD
+#include <sys/syscall.h>
+#endif
+
+namespace hv::system {
+
+namespace {
+
+enum class Reaping {
+  Unchosen,
+  BySystem,       // SA_NOCLDWAIT, kills through pidfds
+  OurOwn,         // zombies until reaped here, kills by id
+  SomebodyElses,  // a handler of SIGCHLD that is not ours: kills through pidfds only
+};
+Reaping reaping = Reaping::Unchosen;
+
+// Killed children not yet reaped (each is reaped as soon as it has ended).
+std::array<pid_t, 16> unreaped{};
+
+int openPidFd([[maybe_unused]] pid_t pid) {
+#if HIDDENVERSE_HAVE_PIDFD
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  return -1;
+#endif
+}
+
+bool killByPidFd([[maybe_unused]] int pidFd) {
+#if HIDDENVERSE_HAVE_PIDFD
+  return syscall(SYS_pidfd_send_signal, pidFd, SIGKILL, nullptr, 0) == 0;
+#else
+  return false;
+#endif
+}
+
+void reapEnded() {
+  for (pid_t& pid : unreaped) {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) != 0) pid = 0;
+  }
+}
+
+void reapLater(pid_t pid) {
+  for (pid_t& slot : unreaped) {
+    if (slot == 0) {
+      slot = pid;
+      return;
+    }
+  }
+  // Sixteen killed children that will not end: this one stays a zombie until the game ends.
+}
+
+}  // namespace
+
+void prepareChildKills() {
+  if (reaping != Reaping::Unchosen) return;
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) {
+    reaping = Reaping::SomebodyElses;
+    return;
+  }
+  // A descriptor for the game itself tells whether the system gives them.
+  const int own = openPidFd(getpid());
+  if (own < 0) {
+    reaping = Reaping::OurOwn;
+    return;
+  }
+  close(own);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_NOCLDWAIT;
+  reaping = sigaction(SIGCHLD, &action, nullptr) == 0 ? Reaping::BySystem : Reaping::OurOwn;
+}
+
+int holdChild(pid_t pid) {
+  reapEnded();
+  return reaping == Reaping::OurOwn ? -1 : openPidFd(pid);
+}
+
+void killChild(pid_t pid, int pidFd) {
+  if (pidFd >= 0) {
+    killByPidFd(pidFd);
+    close(pidFd);
+  } else if (reaping == Reaping::OurOwn) {
+    kill(pid, SIGKILL);
+  }
+  // Reaped by the system already, unless children are ours (or somebody
+  // else's handler's) to reap.
+  if (reaping != Reaping::BySystem && waitpid(pid, nullptr, WNOHANG) == 0 && reaping == Reaping::OurOwn) {
+    reapLater(pid);
+  }
+  reapEnded();
+}
+
+}  // namespace hv::system
