@@ -61,6 +61,10 @@ class Console final : public ConsoleServices {
   std::string readFileLine();
   // Closes file number 1.
   void closeFile();
+  // From now on files are opened from `files` (which must outlive the
+  // console), not from the file system: for a platform that has none (the
+  // page). A report names such a file as it was named.
+  void readFilesFrom(const FilesInMemory& files);
   // Ends the program normally, exit status 0.
   [[noreturn]] void endProgram();
   // Shows the fatal-error report and ends the program with exit status 1.
@@ -116,8 +120,9 @@ class Console final : public ConsoleServices {
   std::function<void()> trapHandler_;
   Time soundEnd_ = Time::min();  // when the sound queued so far ends; the bell waits for it
   TitleFile file_;
-  std::string fileName_;  // the title file opened last, as it was named
-  int linesRead_ = 0;     // lines read from it so far
+  bool filesInMemory_ = false;  // readFilesFrom was called
+  std::string fileName_;        // the title file opened last, as it was named
+  int linesRead_ = 0;           // lines read from it so far
   std::uint64_t presentedVersion_ = ~std::uint64_t{0};
 };
 

@@ -1,4 +1,5 @@
-// The title-file reader: reads the file in blocks of 4 KiB and cuts it into
+// The title-file reader: reads the file in blocks of 4 KiB, from the file
+// system or from the files a platform holds in memory, and cuts it into
 // lines. A carriage return ends a line and takes a line feed right after it
 // (even one at the start of the next block) into the line end. A lone line
 // feed stays in the line, and so does a carriage return right after it. Zero
@@ -10,11 +11,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 namespace hv {
+namespace {
+
+const char* const kFileNotFound = "File not found";
+
+}  // namespace
 
 TitleFile::TitleFile(std::function<bool()> interrupted) : interrupted_(std::move(interrupted)) {}
 
@@ -27,9 +34,10 @@ TitleFile::~TitleFile() { close(); }
 bool TitleFile::open(const std::string& name) {
   close();
   error_.clear();
+  if (memory_ != nullptr) return openHeld(name);
   fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) {
-    error_ = errno == ENOENT ? "File not found" : std::strerror(errno);
+    error_ = errno == ENOENT ? kFileNotFound : std::strerror(errno);
     return false;
   }
   struct stat status {};
@@ -42,12 +50,23 @@ bool TitleFile::open(const std::string& name) {
   return true;
 }
 
+bool TitleFile::openHeld(const std::string& name) {
+  const auto file = memory_->find(name);
+  if (file == memory_->end()) {
+    error_ = kFileNotFound;
+    return false;
+  }
+  held_ = file->second;
+  heldOpen_ = true;
+  return true;
+}
+
 // Reads the next line by the line rules; EndOfFile when no characters are left.
 TitleFile::Status TitleFile::readLine(std::string& line) {
   line.clear();
   dropped_ = 0;
   lineLength_ = 0;
-  if (fd_ < 0) {
+  if (!isOpen()) {
     if (error_.empty()) error_ = std::strerror(EBADF);
     return Status::Error;
   }
@@ -99,6 +118,8 @@ void TitleFile::close() {
     ::close(fd_);
     fd_ = -1;
   }
+  heldOpen_ = false;
+  held_ = {};
   next_ = 0;
   end_ = 0;
   atEnd_ = false;
@@ -114,9 +135,16 @@ bool TitleFile::fill() {
     return false;
   }
   ssize_t count;
-  do {
-    count = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (count < 0 && errno == EINTR);
+  if (heldOpen_) {
+    const std::size_t taken = std::min(held_.size(), buffer_.size());
+    std::copy_n(held_.data(), taken, buffer_.data());
+    held_.remove_prefix(taken);
+    count = static_cast<ssize_t>(taken);
+  } else {
+    do {
+      count = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (count < 0 && errno == EINTR);
+  }
   next_ = 0;
   if (count <= 0) {
     if (count < 0) error_ = std::strerror(errno);

@@ -9,12 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace hv {
 
 // The title file's name: a bare name, looked up in the folder the game runs in.
 inline constexpr const char* kTitleFileName = "HMX.TXT";
+
+// Files held in memory by name, for a platform that has no files of its own
+// (the page, which fetches them).
+using FilesInMemory = std::map<std::string, std::string, std::less<>>;
 
 class TitleFile {
  public:
@@ -43,6 +49,10 @@ class TitleFile {
   // failure `error()` tells the reason ("File not found" where the file does
   // not exist, the system's reason otherwise).
   bool open(const std::string& name);
+  // From now on `open` takes its files from `files` (which must outlive the
+  // reader) in place of the file system: a name they do not hold is "File
+  // not found". Their bytes are read by the same rules, block by block.
+  void readFrom(const FilesInMemory& files) { memory_ = &files; }
   // Reads the next line into `line`: the whole line, or for a line of
   // kLongestKept characters and more its last rows (at least kKeptRows of
   // them, starting on a row boundary of the whole line). EndOfFile when no
@@ -51,10 +61,12 @@ class TitleFile {
   // The whole length of the line last read, dropped characters included.
   std::uint64_t lineLength() const { return lineLength_; }
   void close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_ >= 0 || heldOpen_; }
   const std::string& error() const { return error_; }
 
  private:
+  // Opens the file of that name among the files in memory.
+  bool openHeld(const std::string& name);
   // Reads the next block; false at the end of the file, on an error or when interrupted.
   bool fill();
   // Drops whole rows from the front of a line that has grown past kLongestKept.
@@ -62,6 +74,9 @@ class TitleFile {
 
   std::function<bool()> interrupted_;
   int fd_ = -1;
+  const FilesInMemory* memory_ = nullptr;  // where files are opened from; none: the file system
+  bool heldOpen_ = false;                  // a file in memory is open
+  std::string_view held_;                  // what is left to read of it
   std::array<char, kBlockSize> buffer_{};
   std::size_t next_ = 0;  // the next byte of the buffer to take
   std::size_t end_ = 0;   // the end of the bytes read into the buffer
