@@ -1,13 +1,16 @@
 // Hidden Verse in the browser. This file wires the page's pieces together:
 // its terminal, its clock and its sound output, under the console the game
 // plays on. It runs once per program instance, which the page starts on the
-// player's first key or click; the title file is already in the instance's
-// file system by then (fetched by the page).
+// player's first key or click; the page has fetched the title file by then
+// and holds it for the program (page_files.h), which has no file system.
 #include <exception>
+#include <utility>
 
 #include "console/console.h"
 #include "console/program_end.h"
+#include "console/title_file.h"
 #include "game/game_state.h"
+#include "web/page_files.h"
 #include "web/web_audio_output.h"
 #include "web/web_clock.h"
 #include "web/web_terminal.h"
@@ -15,9 +18,10 @@
 namespace {
 
 // Runs the game and returns how it ended, the sound cut and the last screen shown.
-hv::ProgramEnd play(hv::WebTerminal& terminal, const hv::Clock& clock) {
+hv::ProgramEnd play(hv::WebTerminal& terminal, const hv::Clock& clock, const hv::FilesInMemory& files) {
   hv::WebAudioOutput audio;
   hv::Console console(terminal, clock);
+  console.readFilesFrom(files);
   return hv::playUntilTheEnd(console, audio);
 }
 
@@ -26,9 +30,12 @@ hv::ProgramEnd play(hv::WebTerminal& terminal, const hv::Clock& clock) {
 int main() {
   hv::WebClock clock;
   hv::WebTerminal terminal(clock);
+  // Without its title file the program shows its own report, as in a terminal.
+  hv::FilesInMemory files;
+  if (auto title = hv::pageFile("title")) files.emplace(hv::kTitleFileName, std::move(title->bytes));
   hv::ProgramEnd end;
   try {
-    end = play(terminal, clock);
+    end = play(terminal, clock, files);
   } catch (const std::exception& error) {
     end = hv::ProgramEnd{1, error.what()};
   }

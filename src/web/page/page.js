@@ -175,10 +175,10 @@ async function runInstance() {
     showStartFailure(failure);
     return;
   }
+  // Without its title file the program shows its own report, as in a terminal.
+  if (title) platform.hold('title', 'HMX.TXT', title);
   await createHiddenVerse({
     platform,
-    // Without its title file the program shows its own report, as in a terminal.
-    preRun: [(module) => title && module.FS.writeFile('HMX.TXT', title)],
     instantiateWasm(imports, done) {
       WebAssembly.instantiate(program, imports).then((instance) => done(instance, program));
       return {};
