@@ -109,6 +109,12 @@ export class Platform {
     return this.files.get(role) ?? null;
   }
 
+  // The faults of the verse file held, in the program's words: never for
+  // one the page checked when it was chosen; the program's end says so.
+  verseFaults(text, count) {
+    this.verseFaultList = { text, count };
+  }
+
   bell() {
     remember(this.bells, { at: performance.now() });
     this.tones()?.bell();
