@@ -75,12 +75,16 @@ const problem = (game) =>
   );
 
 // Chooses `file` of the fixtures through the picker: by its label, clicked
-// as with a mouse, or with the keyboard on the picker itself.
+// as with a mouse, or with the keyboard alone (Alt+S to the controls, Tab
+// past the two before it, Enter on the picker).
 async function choose(game, file, { keyboard = false } = {}) {
   const chooser = game.page.waitForFileChooser();
   if (keyboard) {
-    await game.page.focus('#verse-file');
-    await game.page.keyboard.press('Enter');
+    await game.chord('Alt', 's');
+    await game.press('Tab');
+    await game.press('Tab');
+    assert.equal(await game.page.evaluate(() => document.activeElement.id), 'verse-file');
+    await game.press('Enter');
   } else {
     await game.page.click('label[for="verse-file"]');
   }
@@ -208,8 +212,11 @@ test('a file with faults shows their list and is not played; nor one too large',
     assert.equal(shown.words, problemWords, what);
     if (typeof faults === 'function') assert.ok(faults(shown.faults), `${what}:\n${shown.faults.join('\n')}`);
     else assert.deepEqual(shown.faults, faults, what);
-    // The problem has the focus, and the page still plays the built-in verses.
+    // The problem has the focus, and a screen reader names it by what went
+    // wrong and describes it by what to do; the page still plays the built-in verses.
     assert.equal(await game.page.evaluate(() => document.activeElement.id), 'verse-problem', what);
+    const node = await game.page.accessibility.snapshot({ root: await game.page.$('#verse-problem') });
+    assert.deepEqual([node.role, node.name, node.description, node.focused], ['region', words, problemWords, true]);
     assert.equal(await game.hook('verses'), null, what);
     await game.screenshot(file.replace('.txt', ''));
   }
