@@ -280,13 +280,13 @@ test('the address names a list beside the page; a missing or refused one says wh
       '?verses=..%2Fone-verse.txt',
       'Verses: built-in. The address names a verse list the page does not load: “../one-verse.txt”.',
       null,
-      'A list is named by its file name alone, for a file beside the page ending in .txt, as in ?verses=week-3.txt.',
+      'A list is named by its file name alone, for a file beside the page ending in .txt, as in ?\u2060verses=week-3.txt.',
     ],
     [
       `?verses=${encodeURIComponent(`${site.url}one-verse.txt`)}`,
       `Verses: built-in. The address names a verse list the page does not load: “${site.url}one-verse.txt”.`,
       null,
-      'A list is named by its file name alone, for a file beside the page ending in .txt, as in ?verses=week-3.txt.',
+      'A list is named by its file name alone, for a file beside the page ending in .txt, as in ?\u2060verses=week-3.txt.',
     ],
   ];
   for (const [query, words, inUse, problemWords] of table) {

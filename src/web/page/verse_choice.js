@@ -72,7 +72,7 @@ export class VerseChoice {
       this.settled = this.settled.then(() =>
         this.showProblem(
           `The address names a verse list the page does not load: “${named.refused}”`,
-          'A list is named by its file name alone, for a file beside the page ending in .txt, as in ?verses=week-3.txt.',
+          'A list is named by its file name alone, for a file beside the page ending in .txt, as in ?\u2060verses=week-3.txt.',
         ),
       );
     } else if (named) {
