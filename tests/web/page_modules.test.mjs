@@ -9,7 +9,16 @@ import { endWords, startFailureWords, StartFailure } from '../../src/web/page/pa
 import { kReadableCellWidth, roomForGrid } from '../../src/web/page/screen_layout.js';
 import { announcement } from '../../src/web/page/screen_text.js';
 import { kLongestPaste, keysForInput } from '../../src/web/page/text_input.js';
-import { kLargestKept, keepList, keptList, listInAddress, shownName } from '../../src/web/page/verse_lists.js';
+import {
+  fetchList,
+  kLargestKept,
+  kLargestVerseFile,
+  keepList,
+  keptList,
+  listInAddress,
+  ListProblem,
+  shownName,
+} from '../../src/web/page/verse_lists.js';
 
 const keys = (list) => list && list.map((k) => (k.name === 'Character' ? String.fromCodePoint(k.value) : k.name));
 
@@ -247,4 +256,48 @@ test('a list played is kept for the next visit as it was, within bounds', () => 
     other.items.set('hiddenverse.verses', held);
     assert.equal(keptList(other), null, held);
   }
+});
+
+test('a list fetched from beside the page comes whole, or says why not', async (t) => {
+  const base = 'https://teacher.example/game/index.html';
+  const fetched = [];
+  // Answers each fetch with `answer()`, recording where it went.
+  const serve = (answer) =>
+    t.mock.method(globalThis, 'fetch', async (url) => {
+      fetched.push(String(url));
+      return answer();
+    });
+  // A body of `parts`, then an end, or a broken transfer where `broken`.
+  const body = (parts, { broken = false } = {}) =>
+    new ReadableStream({
+      pull(controller) {
+        if (parts.length > 0) controller.enqueue(new TextEncoder().encode(parts.shift()));
+        else if (broken) controller.error(new TypeError('network error'));
+        else controller.close();
+      },
+    });
+  const problem = (reason) => (error) => error instanceof ListProblem && error.reason === reason;
+
+  serve(() => new Response(body(['Juan 11:35 | ', 'Y lloró Jesús\n'])));
+  assert.equal(new TextDecoder().decode(await fetchList('semana 3.txt', base)), 'Juan 11:35 | Y lloró Jesús\n');
+  assert.deepEqual(fetched, ['https://teacher.example/game/semana%203.txt']);
+
+  serve(() => new Response(body(['Juan 11:35 | '], { broken: true })));
+  await assert.rejects(fetchList('a.txt', base), problem('the transfer broke off before the end of the file'));
+  serve(() => new Response('', { status: 404, statusText: 'Not Found' }));
+  await assert.rejects(fetchList('a.txt', base), problem('the server answered 404 Not Found'));
+  serve(() => Promise.reject(new TypeError('offline')));
+  await assert.rejects(fetchList('a.txt', base), problem('no answer from the server'));
+  // Too large, whether the server says so or only sends it.
+  const large = 'a'.repeat(kLargestVerseFile / 4 + 1);
+  serve(() => new Response(body([large, large, large, large])));
+  await assert.rejects(
+    fetchList('a.txt', base),
+    problem(`the file has more than ${kLargestVerseFile} bytes; at most 4 MiB (${kLargestVerseFile} bytes) fit`),
+  );
+  serve(() => new Response('', { headers: { 'content-length': String(kLargestVerseFile + 1) } }));
+  await assert.rejects(
+    fetchList('a.txt', base),
+    problem(`the file has ${kLargestVerseFile + 1} bytes; at most 4 MiB (${kLargestVerseFile} bytes) fit`),
+  );
 });

@@ -98,7 +98,9 @@ export class VerseChoice {
   // chosen before it: `byPlayer` where the player chose it, who then hears
   // of its faults first; `how` says where it came from.
   choose(get, byPlayer, how = null) {
-    this.settled = this.settled.then(() => this.take(get, byPlayer, how));
+    // A fault of the page's own is told on the console, and the choices
+    // after it, and the game's start, still go ahead.
+    this.settled = this.settled.then(() => this.take(get, byPlayer, how)).catch((error) => console.error(error));
   }
 
   async take(get, byPlayer, how) {

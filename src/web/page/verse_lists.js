@@ -66,14 +66,20 @@ async function readAtMost(name, response) {
   if (said > kLargestVerseFile) throw tooLarge(name, said);
   const parts = [];
   let size = 0;
-  const reader = response.body.getReader();
+  const reader = response.body?.getReader();
   for (;;) {
-    const { done, value } = await reader.read();
+    let part = { done: true };
+    try {
+      if (reader) part = await reader.read();
+    } catch {
+      throw new ListProblem(name, 'the transfer broke off before the end of the file');
+    }
+    const { done, value } = part;
     if (done) break;
     size += value.length;
     if (size > kLargestVerseFile) {
       reader.cancel();
-      throw tooLarge(name, size, 'more than ');
+      throw tooLarge(name, kLargestVerseFile, 'more than ');
     }
     parts.push(value);
   }
