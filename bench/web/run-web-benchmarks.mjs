@@ -5,6 +5,7 @@
 // figure as JSON. See bench/web/README.md.
 //
 //   node bench/web/run-web-benchmarks.mjs [--runs N] [--puzzles N] [--json OUT] [--root BUILT_PAGE]
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -40,12 +41,12 @@ const hold = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A page of the game in a browser context of its own: a first visit, with
 // no cache, no service worker and no storage from an earlier one.
-async function freshPage(session, name, { beforeLoad = null, title = null, ratio = 1 } = {}) {
+async function freshPage(session, name, { beforeLoad = null, beforeLoadArgument, title = null, ratio = 1 } = {}) {
   const context = await session.browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 1200, height: 900, deviceScaleFactor: ratio });
   await page.setCacheEnabled(false);
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, beforeLoadArgument);
   if (title) {
     await page.setRequestInterception(true);
     page.on('request', (request) => {
@@ -67,7 +68,7 @@ async function freshPage(session, name, { beforeLoad = null, title = null, ratio
 function transferSizes() {
   const files = fs
     .readdirSync(webRoot)
-    .filter((file) => /\.(html|css|js|wasm|TXT|webmanifest|svg|json)$/.test(file))
+    .filter((file) => /\.(html|css|js|wasm|txt|webmanifest|svg|json)$/i.test(file))
     .sort();
   return files.map((file) => {
     const bytes = fs.readFileSync(path.join(webRoot, file));
@@ -256,6 +257,50 @@ async function oneRun(session, run) {
   };
 }
 
+// A verse list of 10,000 two-line verses, the most a file holds, of long
+// lines (45 to 52 characters) of words drawn from a small stock: about 1 MB.
+function largestVerseList() {
+  const words = ['and', 'the', 'Lord', 'said', 'unto', 'them', 'behold', 'light', 'whosoever', 'shall', 'be', 'saved'];
+  let seed = 1;
+  const word = () => words[(seed = (seed * 1103515245 + 12345) % 2 ** 31) % words.length];
+  const line = () => {
+    let text = word();
+    while (text.length < 45) text += ` ${word()}`;
+    return text.slice(0, 52).trimEnd();
+  };
+  const lines = [];
+  for (let i = 0; i < 10_000; i++)
+    lines.push(`Book ${Math.floor(i / 100) + 1}:${(i % 100) + 1} | ${line()} | ${line()}`);
+  return `${lines.join('\n')}\n`;
+}
+
+// The next visit with the largest verse list kept from the last: from the
+// start of the navigation to the page's count of its verses, and to the
+// paint of the title once the key is pressed as soon as the page is ready
+// (the game waits for the list to be read).
+async function keptListStart(session, run) {
+  const text = largestVerseList();
+  const game = await freshPage(session, `bench-kept-${run}`, {
+    beforeLoad: (kept) => {
+      localStorage.setItem('hiddenverse.verses', kept);
+      new MutationObserver((changes, observer) => {
+        if (!document.getElementById('verses-now')?.textContent.includes('10000 verses')) return;
+        window.benchCountShownAt = performance.now();
+        observer.disconnect();
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    },
+    beforeLoadArgument: JSON.stringify({ name: 'largest.txt', text }),
+  });
+  await game.start();
+  await game.waitForText('H I D D E N');
+  await game.waitFor(() => window.benchCountShownAt !== undefined, 'the count of the kept list');
+  const titleMs = (await game.hook('paints')).find((paint) => paint.rows[1].includes('H I D D E N')).at;
+  const countMs = await game.page.evaluate(() => window.benchCountShownAt);
+  assert.deepEqual(await game.hook('verses'), { name: 'largest.txt', count: 10_000 });
+  await game.close();
+  return { keptListToTitleMs: titleMs, keptListCountMs: countMs };
+}
+
 // A title file made only of shade glyphs: 24 rows of light, medium and dark shade.
 function shadeTitle() {
   const rows = [];
@@ -355,6 +400,7 @@ try {
   for (let run = 1; run <= options.runs; run++) {
     process.stderr.write(`run ${run} of ${options.runs}\n`);
     runs.push(await oneRun(session, run));
+    Object.assign(runs.at(-1), await keptListStart(session, run));
     for (const ratio of [1, 2, 3]) {
       (runs.at(-1).shadeTitleMs ??= {})[ratio] = await shadeTitleMs(session, ratio);
     }
@@ -372,12 +418,21 @@ const shareOf = (pattern) => sizes.filter(({ file }) => pattern.test(file)).redu
 const serviceWorker = shareOf(/^service_worker\.js$/);
 // The screen's text for screen readers (screen_text.js).
 const mirror = shareOf(/^screen_text\.js$/);
+// The sample verse file the page offers, which the service worker keeps too.
+const sample = shareOf(/\.txt$/);
 
 const rows = [
   ['intro hold (ms)', (r) => r.introHoldMs, `${kIntroHoldMs} ± 20`, (v) => Math.abs(v - kIntroHoldMs) <= 20],
   ['first visit: navigation to the title on screen (ms)', (r) => r.loadToTitleMs, '<= 140', (v) => v <= 140],
   ['  of which load to ready (ms)', (r) => r.loadToReadyMs, '', null],
   ['  of which key to title (ms)', (r) => r.keyToTitleMs, '', null],
+  [
+    'next visit with a kept list of 10,000 verses: navigation to the title on screen (ms)',
+    (r) => r.keptListToTitleMs,
+    '<= 140',
+    (v) => v <= 140,
+  ],
+  ['  navigation to the count of its verses on the page (ms)', (r) => r.keptListCountMs, '', null],
   ...[1, 2, 3].map((ratio) => [
     `key to a title of shades at ratio ${ratio} (ms)`,
     (r) => r.shadeTitleMs[ratio],
@@ -455,6 +510,7 @@ line(
 line('transfer size, gzip (KB)', (gzipTotal / 1024).toFixed(1), '<= 100', gzipTotal <= 100 * 1024);
 line('  of which the service worker (KB)', serviceWorker ? (serviceWorker / 1024).toFixed(1) : 'none', '', null);
 line('  of which the text mirror (KB)', mirror ? (mirror / 1024).toFixed(1) : 'pending', '', null);
+line('  of which the sample verse file (KB)', sample ? (sample / 1024).toFixed(1) : 'none', '', null);
 console.log('');
 console.log('| file | bytes | gzip |');
 console.log('|---|---|---|');

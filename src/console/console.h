@@ -62,6 +62,10 @@ class Console final : public ConsoleServices {
   std::string readFileLine();
   // Closes file number 1.
   void closeFile();
+  // From now on files are opened from `files` (which must outlive the
+  // console), not from the file system: for a platform that has none (the
+  // page). A report names such a file as it was named.
+  void readFilesFrom(const FilesInMemory& files);
   // Ends the program normally, exit status 0.
   [[noreturn]] void endProgram();
   // Shows the fatal-error report and ends the program with exit status 1.
@@ -123,6 +127,7 @@ class Console final : public ConsoleServices {
   std::function<void()> trapHandler_;
   Time soundEnd_ = Time::min();  // when the sound queued so far ends; the bell waits for it
   TitleFile file_;
+  bool filesInMemory_ = false;  // readFilesFrom was called
   std::string fileName_;        // the title file opened last, as it was named
   int linesRead_ = 0;           // lines read from it so far
   int blocksSinceKeyLook_ = 0;  // blocks of it read since the keys were last read

@@ -78,7 +78,13 @@ std::string Console::readFileLine() {
   return line;
 }
 
+void Console::readFilesFrom(const FilesInMemory& files) {
+  file_.readFrom(files);
+  filesInMemory_ = true;
+}
+
 std::filesystem::path Console::filePath() const {
+  if (filesInMemory_) return fileName_;
   // Made absolute only for a report: the game never leaves the folder it opened the file in.
   std::error_code error;
   std::filesystem::path path = std::filesystem::absolute(fileName_, error);

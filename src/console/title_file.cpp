@@ -1,4 +1,5 @@
-// The title-file reader: reads the file in blocks of 4 KiB and cuts it into
+// The title-file reader: reads the file in blocks of 4 KiB, from the file
+// system or from the files a platform holds in memory, and cuts it into
 // lines. A carriage return ends a line and takes a line feed right after it
 // (even one at the start of the next block) into the line end. A lone line
 // feed stays in the line, and so does a carriage return right after it. Zero
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -20,6 +22,27 @@
 #include "console/cp437.h"
 
 namespace hv {
+namespace {
+
+const char* const kFileNotFound = "File not found";
+
+// Feeds bytes of a title file to the decoder, zero bytes left out: false at
+// the first byte that is no UTF-8; notes a character of more than one byte.
+bool scanUtf8(Utf8Decoder& decoder, std::string_view bytes, bool& multiByte) {
+  for (const char byte : bytes) {
+    if (byte == 0) continue;
+    char32_t c = 0;
+    bool again = false;
+    switch (decoder.feed(static_cast<std::uint8_t>(byte), c, again)) {
+      case Utf8Decoder::Result::Pending: break;
+      case Utf8Decoder::Result::Character: multiByte = multiByte || c >= 0x80; break;
+      case Utf8Decoder::Result::Invalid: return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 TitleFile::TitleFile(std::function<bool()> interrupted) : interrupted_(std::move(interrupted)) {}
 
@@ -32,9 +55,10 @@ TitleFile::~TitleFile() { close(); }
 bool TitleFile::open(const std::string& name) {
   close();
   error_.clear();
+  if (memory_ != nullptr) return openHeld(name);
   fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) {
-    error_ = errno == ENOENT ? "File not found" : std::strerror(errno);
+    error_ = errno == ENOENT ? kFileNotFound : std::strerror(errno);
     return false;
   }
   struct stat status {};
@@ -48,12 +72,31 @@ bool TitleFile::open(const std::string& name) {
   return true;
 }
 
+bool TitleFile::openHeld(const std::string& name) {
+  const auto file = memory_->find(name);
+  if (file == memory_->end()) {
+    error_ = kFileNotFound;
+    return false;
+  }
+  held_ = file->second;
+  heldOpen_ = true;
+  // The same encoding rule as for a file on disk, over the same first bytes.
+  Utf8Decoder decoder;
+  bool multiByte = false;
+  const bool whole = held_.size() <= kEncodingScanLength;
+  if (scanUtf8(decoder, held_.substr(0, kEncodingScanLength), multiByte) && !(whole && decoder.pending())) {
+    utf8_ = multiByte;
+    if (utf8_ && held_.starts_with("\xEF\xBB\xBF")) held_.remove_prefix(3);
+  }
+  return true;
+}
+
 // Reads the next line by the line rules; EndOfFile when no characters are left.
 TitleFile::Status TitleFile::readLine(std::string& line) {
   line.clear();
   dropped_ = 0;
   lineLength_ = 0;
-  if (fd_ < 0) {
+  if (!isOpen()) {
     if (error_.empty()) error_ = std::strerror(EBADF);
     return Status::Error;
   }
@@ -146,22 +189,7 @@ void TitleFile::detectEncoding(std::uint64_t fileSize) {
 
   Utf8Decoder decoder;
   bool multiByte = false;
-  // Feeds bytes to the decoder; false at the first that is no UTF-8.
-  const auto scan = [&](const char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-      const auto byte = static_cast<std::uint8_t>(bytes[i]);
-      if (byte == 0) continue;
-      char32_t c = 0;
-      bool again = false;
-      switch (decoder.feed(byte, c, again)) {
-        case Utf8Decoder::Result::Pending: break;
-        case Utf8Decoder::Result::Character: multiByte = multiByte || c >= 0x80; break;
-        case Utf8Decoder::Result::Invalid: return false;
-      }
-    }
-    return true;
-  };
-  if (!scan(buffer_.data(), end_)) return;
+  if (!scanUtf8(decoder, std::string_view(buffer_.data(), end_), multiByte)) return;
   std::uint64_t scanned = end_;
   bool atFileEnd = scanned >= fileSize;
   std::array<char, kBlockSize> block{};
@@ -173,7 +201,7 @@ void TitleFile::detectEncoding(std::uint64_t fileSize) {
       if (more < 0) return;  // the line reads will meet the error
       break;
     }
-    if (!scan(block.data(), static_cast<std::size_t>(more))) return;
+    if (!scanUtf8(decoder, std::string_view(block.data(), static_cast<std::size_t>(more)), multiByte)) return;
     scanned += static_cast<std::uint64_t>(more);
     atFileEnd = scanned >= fileSize;
   }
@@ -190,6 +218,8 @@ void TitleFile::close() {
     ::close(fd_);
     fd_ = -1;
   }
+  heldOpen_ = false;
+  held_ = {};
   next_ = 0;
   end_ = 0;
   atEnd_ = false;
@@ -207,9 +237,16 @@ bool TitleFile::fill() {
     return false;
   }
   ssize_t count;
-  do {
-    count = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (count < 0 && errno == EINTR);
+  if (heldOpen_) {
+    const std::size_t taken = std::min(held_.size(), buffer_.size());
+    std::copy_n(held_.data(), taken, buffer_.data());
+    held_.remove_prefix(taken);
+    count = static_cast<ssize_t>(taken);
+  } else {
+    do {
+      count = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (count < 0 && errno == EINTR);
+  }
   next_ = 0;
   if (count <= 0) {
     if (count < 0) error_ = std::strerror(errno);

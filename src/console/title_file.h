@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "console/utf8.h"
 
@@ -23,6 +25,10 @@ inline constexpr const char* kTitleFileName = "HMX.TXT";
 // The reason given for a title file that is not a regular file, whatever it
 // is (a folder, a FIFO, a device): the game's own words for a file it cannot read as text.
 inline constexpr const char* kBadFileMode = "Bad file mode";
+
+// Files held in memory by name, for a platform that has no files of its own
+// (the page, which fetches them).
+using FilesInMemory = std::map<std::string, std::string, std::less<>>;
 
 class TitleFile {
  public:
@@ -59,6 +65,10 @@ class TitleFile {
   bool open(const std::string& name);
   // Whether the open file is read as UTF-8.
   bool readsUtf8() const { return utf8_; }
+  // From now on `open` takes its files from `files` (which must outlive the
+  // reader) in place of the file system: a name they do not hold is "File
+  // not found". Their bytes are read by the same rules, block by block.
+  void readFrom(const FilesInMemory& files) { memory_ = &files; }
   // Reads the next line into `line`: the whole line, or for a line of
   // kLongestKept characters and more its last rows (at least kKeptRows of
   // them, starting on a row boundary of the whole line). EndOfFile when no
@@ -67,10 +77,12 @@ class TitleFile {
   // The whole length of the line last read, in characters, dropped ones included.
   std::uint64_t lineLength() const { return lineLength_; }
   void close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_ >= 0 || heldOpen_; }
   const std::string& error() const { return error_; }
 
  private:
+  // Opens the file of that name among the files in memory.
+  bool openHeld(const std::string& name);
   // Reads the next block; false at the end of the file, on an error or when interrupted.
   bool fill();
   // Drops whole rows from the front of a line that has grown past kLongestKept.
@@ -86,6 +98,9 @@ class TitleFile {
 
   std::function<bool()> interrupted_;
   int fd_ = -1;
+  const FilesInMemory* memory_ = nullptr;  // where files are opened from; none: the file system
+  bool heldOpen_ = false;                  // a file in memory is open
+  std::string_view held_;                  // what is left to read of it
   std::array<char, kBlockSize> buffer_{};
   std::size_t next_ = 0;  // the next byte of the buffer to take
   std::size_t end_ = 0;   // the end of the bytes read into the buffer

@@ -1,8 +1,7 @@
 // Writes the page's service worker for one build: the template
 // (page/service_worker.js) with its build line filled in, the version a
 // hash of the files it keeps, so that any change to any of them makes a new
-// service worker and a new cache; without its comments, as the page's
-// other scripts.
+// service worker and a new cache; minified, as the page's other scripts.
 //
 //   node src/web/make_service_worker.mjs TEMPLATE FOLDER FILE...
 //
@@ -12,7 +11,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { stripComments } from './strip_comments.mjs';
+import { minifyScript } from './minify_script.mjs';
 
 const [template, folder, ...files] = process.argv.slice(2);
 if (!template || !folder || files.length === 0) {
@@ -31,5 +30,7 @@ if (!line.test(source)) {
   console.error(`${template}: no build line to fill in`);
   process.exit(1);
 }
-const worker = source.replace(line, `const build = ${JSON.stringify(build)};`);
-fs.writeFileSync(path.join(folder, 'service_worker.js'), stripComments(worker, { module: false }));
+// The build line stays first and as written, outside what the minifier
+// sees, so that the minifier cannot fold the template's values into the code.
+const rest = await minifyScript(source.replace(line, ''), { module: false });
+fs.writeFileSync(path.join(folder, 'service_worker.js'), `const build = ${JSON.stringify(build)};\n${rest}`);

@@ -151,6 +151,23 @@ TEST(GameLoop, AShortTitleFileShowsItsLinesThenTheReport) {
   EXPECT_TRUE(h.audio.scheduled.empty());
 }
 
+// A platform with no files of its own hands the console the title file's
+// bytes; they are read as the file would be, and a report names the file
+// as it was named.
+TEST(GameLoop, ATitleFileHeldInMemoryIsReadAsTheFile) {
+  const FilesInMemory held{{"HMX.TXT", titleText(21)}};
+  GameHarness h(std::nullopt);
+  h.console.readFilesFrom(held);
+  h.terminal.pressAfter(std::chrono::seconds(1), Key::character('k'));
+  const ProgramEnd end = h.run();
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(end.message,
+            "HMX.TXT: Input past end of file (the file has 21 lines; each line ends with a carriage return)");
+  EXPECT_EQ(h.row(1), "TITLE LINE 3");
+  EXPECT_EQ(h.row(19), "TITLE LINE 21");
+  EXPECT_EQ(h.row(21), "Input past end of file in readFileLine");
+}
+
 // The report waits a short moment before it takes a key: a key typed then is
 // discarded, and the next one ends the program.
 TEST(GameLoop, AKeyTypedJustAfterTheReportShowsIsDiscarded) {

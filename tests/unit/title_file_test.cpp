@@ -1,7 +1,8 @@
-// Tests of the title-file reader over small files in a temporary folder: the
-// line rules, line ends split across two blocks, long lines kept by their
-// last rows, what is not a regular file, the failures to open or read, a
-// read stopped between blocks, and the two encodings a title file comes in.
+// Tests of the title-file reader over small files in a temporary folder and
+// the same bytes held in memory: the line rules, line ends split across two
+// blocks, long lines kept by their last rows, what is not a regular file,
+// the failures to open or read, a read stopped between blocks, and the two
+// encodings a title file comes in.
 #include "console/title_file.h"
 
 #include <fcntl.h>
@@ -38,10 +39,21 @@ class TitleFileTest : public ::testing::Test {
     return path;
   }
 
-  // Every line of a file, up to the end of the file.
+  // Every line of a file, up to the end of the file; the same bytes held in
+  // memory give the same lines.
   std::vector<std::string> readAll(const std::string& bytes) {
     TitleFile file;
     EXPECT_TRUE(file.open(write(bytes)));
+    std::vector<std::string> lines = readToTheEnd(file);
+    const FilesInMemory held{{"HMX.TXT", bytes}};
+    TitleFile heldFile;
+    heldFile.readFrom(held);
+    EXPECT_TRUE(heldFile.open("HMX.TXT"));
+    EXPECT_EQ(readToTheEnd(heldFile), lines) << "held in memory";
+    return lines;
+  }
+
+  static std::vector<std::string> readToTheEnd(TitleFile& file) {
     std::vector<std::string> lines;
     std::string line;
     TitleFile::Status status;
@@ -276,6 +288,28 @@ TEST_F(TitleFileTest, UnreadableFileGivesTheSystemsReason) {
   TitleFile file;
   EXPECT_FALSE(file.open(path));
   EXPECT_EQ(file.error(), "Permission denied");
+}
+
+// Files held in memory take the place of the file system: a name they do
+// not hold is not found, even where the folder has such a file.
+TEST_F(TitleFileTest, FilesInMemoryTakeThePlaceOfTheFileSystem) {
+  const FilesInMemory held{{"HMX.TXT", "held\r"}};
+  TitleFile file;
+  file.readFrom(held);
+  EXPECT_FALSE(file.open(write("on disk\r")));
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(file.error(), "File not found");
+  ASSERT_TRUE(file.open("HMX.TXT"));
+  EXPECT_TRUE(file.isOpen());
+  std::string line;
+  ASSERT_EQ(file.readLine(line), TitleFile::Status::Ok);
+  EXPECT_EQ(line, "held");
+  file.close();
+  EXPECT_FALSE(file.isOpen());
+  EXPECT_EQ(file.readLine(line), TitleFile::Status::Error);
+  ASSERT_TRUE(file.open("HMX.TXT"));
+  ASSERT_EQ(file.readLine(line), TitleFile::Status::Ok);
+  EXPECT_EQ(line, "held");
 }
 
 TEST_F(TitleFileTest, ReopeningStartsAfresh) {

@@ -1,6 +1,7 @@
 // The page's own rules, without a browser: the game's keys for what the text
 // field is given, what the live region says of a step, where the grid goes
-// on windows of each shape, and the words of a failed start and an end.
+// on windows of each shape, the words of a failed start and an end, and
+// which verse lists the address may name and which the page keeps.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -8,6 +9,16 @@ import { endWords, startFailureWords, StartFailure } from '../../src/web/page/pa
 import { kReadableCellWidth, roomForGrid } from '../../src/web/page/screen_layout.js';
 import { announcement } from '../../src/web/page/screen_text.js';
 import { kLongestPaste, keysForInput } from '../../src/web/page/text_input.js';
+import {
+  fetchList,
+  kLargestKept,
+  kLargestVerseFile,
+  keepList,
+  keptList,
+  listInAddress,
+  ListProblem,
+  shownName,
+} from '../../src/web/page/verse_lists.js';
 
 const keys = (list) => list && list.map((k) => (k.name === 'Character' ? String.fromCodePoint(k.value) : k.name));
 
@@ -171,4 +182,122 @@ test('a failed start and an end are told in words', () => {
   assert.equal(endWords(1, 'HMX.TXT: Too few lines'), 'The game ended with an error: HMX.TXT: Too few lines.');
   // The title file's trouble is told only where it ended the game.
   assert.equal(endWords(0, '', 'HMX.TXT: no answer from the server'), 'The game has ended.');
+});
+
+test('the address names a list beside the page, and nothing else', () => {
+  // [the address's query, the list it names, or null for one refused]
+  const named = [
+    ['?verses=week-3.txt', 'week-3.txt'],
+    ['?verses=Memory%20verses%20spring.TXT', 'Memory verses spring.TXT'],
+    ['?verses=vers%C3%ADculos_1.txt', 'versículos_1.txt'],
+    ['?lang=es&verses=a.b.txt', 'a.b.txt'],
+    ['?verses=../HMX.TXT', null],
+    ['?verses=..%2Fsecret.txt', null],
+    ['?verses=lists/week.txt', null],
+    ['?verses=lists%5Cweek.txt', null],
+    ['?verses=/etc/passwd.txt', null],
+    ['?verses=https://example.com/week.txt', null],
+    ['?verses=//example.com/week.txt', null],
+    ['?verses=javascript:alert(1).txt', null],
+    ['?verses=data:text/plain,a.txt', null],
+    ['?verses=week..txt', null],
+    ['?verses=.hidden.txt', null],
+    ['?verses=week.html', null],
+    ['?verses=week.txt%00.html', null],
+    ['?verses=week.txt?x=1', null],
+    ['?verses=week%23.txt', null],
+    ['?verses=', null],
+    [`?verses=${'a'.repeat(97)}.txt`, null],
+  ];
+  for (const [query, name] of named) {
+    const list = listInAddress(query);
+    if (name === null) assert.ok(list?.refused !== undefined, `${query} is refused`);
+    else assert.deepEqual(list, { name }, query);
+  }
+  assert.equal(listInAddress(''), null);
+  assert.equal(listInAddress('?sound=off'), null);
+  // A refused name is shown without what would change the text around it.
+  assert.equal(listInAddress('?verses=%1B[2J\u202Eevil').refused, '?[2J?evil');
+  assert.equal(shownName(`${'x'.repeat(100)}.txt`).length, 80);
+});
+
+// A stand-in for the browser's storage; `full` refuses every write.
+function storage({ full = false } = {}) {
+  const items = new Map();
+  return {
+    items,
+    getItem: (key) => items.get(key) ?? null,
+    setItem(key, value) {
+      if (full) throw new DOMException('full', 'QuotaExceededError');
+      items.set(key, String(value));
+    },
+    removeItem: (key) => items.delete(key),
+  };
+}
+
+test('a list played is kept for the next visit as it was, within bounds', () => {
+  const encode = (text) => new TextEncoder().encode(text);
+  const kept = storage();
+  // The bytes come back exactly: a byte order mark, CR LF, accents.
+  const list = { name: 'versículos.txt', bytes: encode('\uFEFF# ñ\r\nÉxodo 3:14 | Yo soy el que soy\r\n') };
+  assert.equal(keepList(list, kept), null);
+  assert.deepEqual(keptList(kept), list);
+
+  // One larger than the bound is not kept, and the one before it is forgotten.
+  const large = { name: 'large.txt', bytes: new Uint8Array(kLargestKept + 1).fill(0x41) };
+  assert.equal(keepList(large, kept), 'it is larger than 2 MiB');
+  assert.equal(keptList(kept), null);
+  assert.equal(keepList({ name: 'edge.txt', bytes: new Uint8Array(kLargestKept).fill(0x41) }, kept), null);
+
+  // A browser that keeps nothing more, and storage that holds something else.
+  assert.equal(keepList(list, storage({ full: true })), 'this browser keeps no more');
+  for (const held of ['not json', '{"name":1,"text":"x"}', 'null']) {
+    const other = storage();
+    other.items.set('hiddenverse.verses', held);
+    assert.equal(keptList(other), null, held);
+  }
+});
+
+test('a list fetched from beside the page comes whole, or says why not', async (t) => {
+  const base = 'https://teacher.example/game/index.html';
+  const fetched = [];
+  // Answers each fetch with `answer()`, recording where it went.
+  const serve = (answer) =>
+    t.mock.method(globalThis, 'fetch', async (url) => {
+      fetched.push(String(url));
+      return answer();
+    });
+  // A body of `parts`, then an end, or a broken transfer where `broken`.
+  const body = (parts, { broken = false } = {}) =>
+    new ReadableStream({
+      pull(controller) {
+        if (parts.length > 0) controller.enqueue(new TextEncoder().encode(parts.shift()));
+        else if (broken) controller.error(new TypeError('network error'));
+        else controller.close();
+      },
+    });
+  const problem = (reason) => (error) => error instanceof ListProblem && error.reason === reason;
+
+  serve(() => new Response(body(['Juan 11:35 | ', 'Y lloró Jesús\n'])));
+  assert.equal(new TextDecoder().decode(await fetchList('semana 3.txt', base)), 'Juan 11:35 | Y lloró Jesús\n');
+  assert.deepEqual(fetched, ['https://teacher.example/game/semana%203.txt']);
+
+  serve(() => new Response(body(['Juan 11:35 | '], { broken: true })));
+  await assert.rejects(fetchList('a.txt', base), problem('the transfer broke off before the end of the file'));
+  serve(() => new Response('', { status: 404, statusText: 'Not Found' }));
+  await assert.rejects(fetchList('a.txt', base), problem('the server answered 404 Not Found'));
+  serve(() => Promise.reject(new TypeError('offline')));
+  await assert.rejects(fetchList('a.txt', base), problem('no answer from the server'));
+  // Too large, whether the server says so or only sends it.
+  const large = 'a'.repeat(kLargestVerseFile / 4 + 1);
+  serve(() => new Response(body([large, large, large, large])));
+  await assert.rejects(
+    fetchList('a.txt', base),
+    problem(`the file has more than ${kLargestVerseFile} bytes; at most 4 MiB (${kLargestVerseFile} bytes) fit`),
+  );
+  serve(() => new Response('', { headers: { 'content-length': String(kLargestVerseFile + 1) } }));
+  await assert.rejects(
+    fetchList('a.txt', base),
+    problem(`the file has ${kLargestVerseFile + 1} bytes; at most 4 MiB (${kLargestVerseFile} bytes) fit`),
+  );
 });

@@ -139,6 +139,14 @@ async function checkUpright(phone, device) {
     buttons.map((button) => button.getAttribute('aria-label') ?? button.textContent),
   );
   assert.deepEqual(names, kKeyNames);
+  // The bar's controls shown are a finger's size (the verse picker by its label).
+  const small = await phone.page.$$eval('#bar button, #verses label', (controls) =>
+    controls
+      .map((control) => [control.textContent.trim(), control.getBoundingClientRect()])
+      .filter(([, box]) => box.width > 0 && (box.width < 44 || box.height < 44))
+      .map(([name, box]) => `${name}: ${box.width}x${box.height}`),
+  );
+  assert.deepEqual(small, []);
 }
 
 async function checkSideways(phone, device) {

@@ -3,7 +3,9 @@
 // the player's first key, click or tap, turns key presses and what the
 // game's text field is given into the game's keys, shows the screen as text
 // to screen readers, and once the program has ended says how and offers to
-// start a fresh instance of it. A start that fails is said in words.
+// start a fresh instance of it. A start that fails is said in words. Before
+// a game the player may choose its verses (verse_choice.js), which the
+// program reads.
 // window.hiddenverse is a read-only hook on what the page last painted,
 // scheduled and rang; it never calls into the program.
 import { gameKey, keepsBrowserDefault } from './keys.js';
@@ -15,6 +17,7 @@ import { Platform } from './platform.js';
 import { ScreenLayout } from './screen_layout.js';
 import { ScreenText } from './screen_text.js';
 import { TextInput } from './text_input.js';
+import { VerseChoice } from './verse_choice.js';
 import { openAudio } from './audio.js';
 
 const element = (id) => document.getElementById(id);
@@ -115,6 +118,48 @@ async function compileProgram() {
   }
 }
 
+// The program's instance made for the given Module settings, from the compiled program.
+async function instance(settings) {
+  const [{ default: createHiddenVerse }, program] = await Promise.all([programModule, compiledProgram]);
+  return createHiddenVerse({
+    ...settings,
+    instantiateWasm(imports, done) {
+      WebAssembly.instantiate(program, imports).then((made) => done(made, program));
+      return {};
+    },
+  });
+}
+
+// Reads a verse list, { name, bytes }, with the program's own reader, in an
+// instance of the program that never plays: { count } of its verses, or
+// { faults, faultCount } as the program words them.
+async function checkVerses(list) {
+  let faults = null;
+  const checker = await instance({
+    noInitialRun: true,
+    platform: {
+      heldFile: (role) => (role === 'verses' ? list : null),
+      verseFaults: (text, count) => (faults = { faults: text, faultCount: count }),
+    },
+  });
+  const count = checker._hv_check_verses();
+  return faults ?? { count };
+}
+
+const verseChoice = new VerseChoice(
+  {
+    picker: element('verse-file'),
+    sample: element('sample-verses'),
+    builtIn: element('builtin-verses'),
+    now: element('verses-now'),
+    problem: element('verse-problem'),
+    problemWords: element('verse-problem-words'),
+    faultList: element('verse-faults'),
+  },
+  { check: checkVerses, onLayout: () => fitScreen(), onChosen: () => textInput.focus() },
+);
+verseChoice.begin();
+
 let startFailure = null;
 
 function showStartFailure(failure) {
@@ -161,28 +206,26 @@ async function start() {
 // before it runs wait for it.
 async function runInstance() {
   ended = null;
+  verseChoice.setOpen(false);
   statusLine.textContent = '';
   againButton.hidden = true;
   painter.reset();
   screenText.reset();
   window.addEventListener('beforeunload', askBeforeLeaving);
   platform = new Platform({ painter, tones: () => audio?.scheduler ?? null, onEnd: showEnd, onPresent });
-  let program, title, createHiddenVerse;
+  let title, verses;
   try {
-    [{ default: createHiddenVerse }, program, title] = await Promise.all([programModule, compiledProgram, titleFile]);
+    [, , title, verses] = await Promise.all([programModule, compiledProgram, titleFile, verseChoice.inUse()]);
   } catch (failure) {
     window.removeEventListener('beforeunload', askBeforeLeaving);
     showStartFailure(failure);
     return;
   }
-  await createHiddenVerse({
+  // Without its title file the program shows its own report, as in a terminal.
+  if (title) platform.hold('title', 'HMX.TXT', title);
+  if (verses) platform.hold('verses', verses.name, verses.bytes);
+  await instance({
     platform,
-    // Without its title file the program shows its own report, as in a terminal.
-    preRun: [(module) => title && module.FS.writeFile('HMX.TXT', title)],
-    instantiateWasm(imports, done) {
-      WebAssembly.instantiate(program, imports).then((instance) => done(instance, program));
-      return {};
-    },
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     onAbort: (reason) => showEnd(1, `the program stopped: ${reason}`),
@@ -202,6 +245,7 @@ function showEnd(status, message) {
   if (ended) return;
   ended = { status, message };
   window.removeEventListener('beforeunload', askBeforeLeaving);
+  verseChoice.setOpen(true);
   statusLine.textContent = endWords(status, message, titleProblem);
   againButton.hidden = false;
   againButton.focus();
@@ -274,6 +318,8 @@ window.hiddenverse = Object.freeze({
     audio
       ? { state: audio.context.state, sampleRate: audio.context.sampleRate, muted, gain: audio.mute.gain.value }
       : null,
+  // The player's verses the next game plays, { name, count }, or null for the built-in ones.
+  verses: () => (verseChoice.list ? { name: verseChoice.list.name, count: verseChoice.list.count } : null),
   // Resolves once the program is compiled and the title fetched: true, or
   // false where the start failed.
   ready: Promise.all([programModule, compiledProgram, titleFile]).then(

@@ -2,7 +2,8 @@
 // (web_terminal.cpp, web_audio_output.cpp) calls as Module.platform. It
 // paints the screen, holds the keys the page has read until the program
 // takes them, resolves the program's waits on a key or at their deadline,
-// and hands tones and the bell to the tone scheduler. It keeps a record of
+// hands tones and the bell to the tone scheduler, and holds the files the
+// page has for the program (which has no file system). It keeps a record of
 // what it did (paints, waits, bells) for the page's read-only hook.
 import { remember } from './records.js';
 
@@ -32,6 +33,7 @@ export class Platform {
     this.paints = []; // { at: ms, drawn: cells drawn, rows }
     this.waits = []; // { at: ms, deadlineNs: number or null, wokeAt: ms }
     this.bells = []; // { at: ms }
+    this.files = new Map(); // what each file is for: { name, bytes } (page_files.cpp)
   }
 
   // --- called by the program ---
@@ -102,6 +104,17 @@ export class Platform {
     }
   }
 
+  // The file the page holds for `role` ("title", "verses"), or null.
+  heldFile(role) {
+    return this.files.get(role) ?? null;
+  }
+
+  // The faults of the verse file held, in the program's words: never for
+  // one the page checked when it was chosen; the program's end says so.
+  verseFaults(text, count) {
+    this.verseFaultList = { text, count };
+  }
+
   bell() {
     remember(this.bells, { at: performance.now() });
     this.tones()?.bell();
@@ -121,6 +134,11 @@ export class Platform {
   }
 
   // --- called by the page ---
+
+  // Holds `bytes` (a Uint8Array) named `name` for the program, as the file for `role`.
+  hold(role, name, bytes) {
+    this.files.set(role, { name, bytes });
+  }
 
   // A key the player pressed, for the program.
   pushKey(key) {
