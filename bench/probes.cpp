@@ -1,8 +1,6 @@
 // The /proc readers of the benchmark: see probes.h.
 #include "probes.h"
 
-#include <sys/syscall.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -97,16 +95,6 @@ std::optional<std::uint64_t> pageFaultsOf(int pid) {
   for (std::string f; fields >> f && field.size() < 10;) field.push_back(f);
   if (field.size() < 10) return std::nullopt;
   return std::stoull(field[7]) + std::stoull(field[9]);
-}
-
-bool waitsInPoll(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  if (!(in >> number)) return false;
-#ifdef SYS_poll
-  if (number == SYS_poll) return true;
-#endif
-  return number == SYS_ppoll;
 }
 
 std::optional<Memory> memoryOf(int pid) {

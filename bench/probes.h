@@ -71,8 +71,6 @@ std::optional<Memory> memoryOf(int pid);
 // The page faults one process has taken so far, minor and major, its
 // children's apart (from /proc/PID/stat); nothing once it is gone.
 std::optional<std::uint64_t> pageFaultsOf(int pid);
-// Whether the process's main thread is blocked in poll() or ppoll() now.
-bool waitsInPoll(int pid);
 
 // The largest resident parts of a process by mapped file, in KiB.
 std::vector<std::pair<std::string, std::uint64_t>> residentByMapping(int pid, std::size_t count = 6);

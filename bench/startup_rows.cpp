@@ -13,6 +13,7 @@ using e2e::PtySession;
 using e2e::ReplayScreen;
 using e2e::SessionOptions;
 using e2e::TempDir;
+using e2e::waitsInPoll;
 
 // Runs the game under strace until it waits, and reads the trace.
 TraceFigures traceStart(const Paths& paths, const TempDir& dir, const std::vector<std::string>& titleRows) {

@@ -226,18 +226,6 @@ TEST_F(Crash, OfTheGameHandsBothTerminalsBack) {
   EXPECT_TRUE(playerGone()) << "the sound player outlived the game";
 }
 
-// Whether the sound player waits in its loop (in poll), which it enters
-// only once its device has opened and it has told the game so.
-bool playerInItsLoop(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  if (!(in >> number)) return false;
-#ifdef SYS_poll
-  if (number == SYS_poll) return true;
-#endif
-  return number == SYS_ppoll;
-}
-
 // A sound player killed while it sounds is started again at the next
 // element, three times in a run; the fourth kill leaves the game silent for
 // the run. The game's timing never changes: the level screen comes when the
@@ -246,7 +234,7 @@ TEST_F(Crash, OfTheSoundPlayerRestartsItThreeTimesThenLeavesTheGameSilent) {
   PtySession& session = startPlaying();
   const auto titleShown = std::chrono::steady_clock::now();
   int player = player_;
-  ASSERT_TRUE(session.waitForProgram([&] { return playerInItsLoop(player); }));
+  ASSERT_TRUE(session.waitForProgram([&] { return waitsInPoll(player); }));
   // The player's one thread, in its loop.
   syscall(SYS_tgkill, player, player, SIGKILL);
   ASSERT_TRUE(session.waitForProgram([&] { return !processRuns(player); }));
@@ -265,7 +253,7 @@ TEST_F(Crash, OfTheSoundPlayerRestartsItThreeTimesThenLeavesTheGameSilent) {
     if (restarts < 3) {
       ASSERT_TRUE(session.waitForProgram([&] {
         const std::optional<int> next = soundPlayer(session);
-        return next && *next != player && playerInItsLoop(*next);
+        return next && *next != player && waitsInPoll(*next);
       })) << "no sound player was started again for the letter "
           << letter;
       player = soundPlayer(session).value_or(-1);

@@ -452,6 +452,19 @@ bool processRuns(int pid) {
   return !fields.empty() && fields[0] != "Z" && fields[0] != "X";
 }
 
+bool waitsInPoll(int pid) {
+  std::istringstream in(procText("/proc/" + std::to_string(pid) + "/syscall"));
+  long number = -1;
+  if (!(in >> number)) return false;
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+#ifdef SYS_pselect6
+  if (number == SYS_pselect6) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
 std::vector<int> childProcesses(int pid) {
   std::vector<int> result;
   const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";

@@ -214,6 +214,10 @@ std::vector<ThreadInfo> threadsOf(int pid);
 std::vector<int> childProcesses(int pid);
 // Whether the process runs: it exists and is not a zombie.
 bool processRuns(int pid);
+// Whether its main thread is blocked in poll(), ppoll() or pselect() now:
+// the game's waits, and the sound player's loop, which it enters only once
+// its device has opened and it has told the game so.
+bool waitsInPoll(int pid);
 // Its memory map (/proc/PID/maps) as text; empty once it is gone.
 std::string memoryMap(int pid);
 // The processor time it has used so far (clock-tick resolution); nothing once it is gone.
