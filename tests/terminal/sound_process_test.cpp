@@ -35,11 +35,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether the process runs: it exists and has not ended. An ended player is
-// reaped by the system where pidfds name the players, and left a zombie for
-// the game's next reap where they do not (a portable build).
+// Whether the process runs. Where pidfds name the players, an ended player
+// is reaped by the system, and a zombie is one still closing its files (its
+// other threads, a sanitizer's, are ending). Where they do not (a portable
+// build), an ended player stays a zombie until the game's next reap, and
+// counts as ended.
 bool exists(int pid) {
   if (kill(pid, 0) != 0) return false;
+  if (HIDDENVERSE_HAVE_PIDFD) return true;
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const std::size_t end = text.rfind(')');

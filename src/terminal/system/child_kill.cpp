@@ -17,12 +17,11 @@ namespace hv::system {
 namespace {
 
 enum class Reaping {
-  Unchosen,
   BySystem,       // SA_NOCLDWAIT, kills through pidfds
   OurOwn,         // zombies until reaped here, kills by id
   SomebodyElses,  // a handler of SIGCHLD that is not ours: kills through pidfds only
 };
-Reaping reaping = Reaping::Unchosen;
+Reaping reaping = Reaping::BySystem;
 
 // Killed children not yet reaped (each is reaped as soon as it has ended).
 std::array<pid_t, 16> unreaped{};
@@ -62,24 +61,28 @@ void reapLater(pid_t pid) {
 }  // namespace
 
 void prepareChildKills() {
-  if (reaping != Reaping::Unchosen) return;
+  // A descriptor for the game itself tells, once, whether the system gives them.
+  static const bool pidFdsWork = [] {
+    const int own = openPidFd(getpid());
+    if (own < 0) return false;
+    close(own);
+    return true;
+  }();
   struct sigaction current {};
   if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) {
     reaping = Reaping::SomebodyElses;
     return;
   }
-  // A descriptor for the game itself tells whether the system gives them.
-  const int own = openPidFd(getpid());
-  if (own < 0) {
-    reaping = Reaping::OurOwn;
-    return;
-  }
-  close(own);
+  // At its default either way; reaped by the system only where pidfds name the children.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_NOCLDWAIT;
-  reaping = sigaction(SIGCHLD, &action, nullptr) == 0 ? Reaping::BySystem : Reaping::OurOwn;
+  action.sa_flags = pidFdsWork ? SA_NOCLDWAIT : 0;
+  if (sigaction(SIGCHLD, &action, nullptr) == 0) {
+    reaping = pidFdsWork ? Reaping::BySystem : Reaping::OurOwn;
+  } else {
+    reaping = (current.sa_flags & SA_NOCLDWAIT) != 0 ? Reaping::BySystem : Reaping::OurOwn;
+  }
 }
 
 int holdChild(pid_t pid) {

@@ -13,9 +13,9 @@
 
 namespace hv::system {
 
-// Chooses how children are named and reaped, before the first fork (again
-// later changes nothing). Where somebody else handles SIGCHLD, their handler
-// stays as it is.
+// Chooses how children are named and reaped, and sets SIGCHLD so: before
+// the first fork of each series of children (a SIGCHLD changed since is set
+// again). Where somebody else handles SIGCHLD, their handler stays as it is.
 void prepareChildKills();
 
 // The descriptor that names the child `pid`, just forked, or -1 where the
