@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 #include "terminal/system/features.h"
@@ -25,6 +26,17 @@ Reaping reaping = Reaping::BySystem;
 
 // Killed children not yet reaped (each is reaped as soon as it has ended).
 std::array<pid_t, 16> unreaped{};
+
+// Whether the system names processes by descriptors. pidfd_open refuses
+// process 0 with EINVAL where it exists (ENOSYS where the kernel lacks it,
+// EPERM where a filter forbids it), so asking costs one call and opens nothing.
+bool systemNamesProcessesByDescriptors() {
+#if HIDDENVERSE_HAVE_PIDFD
+  return syscall(SYS_pidfd_open, 0, 0) < 0 && errno == EINVAL;
+#else
+  return false;
+#endif
+}
 
 int openPidFd([[maybe_unused]] pid_t pid) {
 #if HIDDENVERSE_HAVE_PIDFD
@@ -61,28 +73,32 @@ void reapLater(pid_t pid) {
 }  // namespace
 
 void prepareChildKills() {
-  // A descriptor for the game itself tells, once, whether the system gives them.
-  static const bool pidFdsWork = [] {
-    const int own = openPidFd(getpid());
-    if (own < 0) return false;
-    close(own);
-    return true;
-  }();
-  struct sigaction current {};
-  if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) {
-    reaping = Reaping::SomebodyElses;
-    return;
-  }
-  // At its default either way; reaped by the system only where pidfds name the children.
+  static const bool pidFdsWork = systemNamesProcessesByDescriptors();
+  // At its default either way; reaped by the system only where pidfds name
+  // the children. Set in the call that reads what it was, as start-up
+  // counts its calls.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   action.sa_flags = pidFdsWork ? SA_NOCLDWAIT : 0;
-  if (sigaction(SIGCHLD, &action, nullptr) == 0) {
-    reaping = pidFdsWork ? Reaping::BySystem : Reaping::OurOwn;
-  } else {
-    reaping = (current.sa_flags & SA_NOCLDWAIT) != 0 ? Reaping::BySystem : Reaping::OurOwn;
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, &action, &current) != 0) {
+    const bool read = sigaction(SIGCHLD, nullptr, &current) == 0;
+    if (read && current.sa_handler != SIG_DFL) {
+      reaping = Reaping::SomebodyElses;
+    } else {
+      reaping = read && (current.sa_flags & SA_NOCLDWAIT) != 0 ? Reaping::BySystem : Reaping::OurOwn;
+    }
+    return;
   }
+  if (current.sa_handler != SIG_DFL) {
+    // Somebody else's: theirs again at once. Only the game forks children
+    // here, and none of its own has been forked since it last looked.
+    sigaction(SIGCHLD, &current, nullptr);
+    reaping = Reaping::SomebodyElses;
+    return;
+  }
+  reaping = pidFdsWork ? Reaping::BySystem : Reaping::OurOwn;
 }
 
 int holdChild(pid_t pid) {
