@@ -14,6 +14,8 @@
 #include <array>
 #include <csignal>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -351,42 +353,52 @@ TEST(LongTitleLine, IsReadInBoundedMemory) {
   EXPECT_EQ(status->code, 128 + SIGTERM) << session.standardError();
 }
 
-// A signal ends the game while it reads a title file of endless zero bytes
-// (a sparse file of 256 GiB): the reader looks at the signal between blocks.
-TEST(EndlessTitleFile, ASignalEndsTheGameWhileItIsRead) {
-  TempDir dir;
-  const auto file = dir.path() / "HMX.TXT";
-  dir.writeFile("HMX.TXT", "");
-  if (truncate(file.c_str(), off_t{256} << 30) != 0) GTEST_SKIP() << "no sparse file of 256 GiB here";
-  PtySession session({dir.path()});
-  ASSERT_TRUE(session.waitForProgram([&] { return session.bytesRead() > (64u << 20); }))
-      << "the game does not read the file";
-  session.signal(SIGTERM);
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status) << "still reading";
-  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+// A title file of endless zero bytes (a sparse file of 256 GiB), and the
+// game started on it, reading it.
+class EndlessTitleFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto file = dir_.path() / "HMX.TXT";
+    dir_.writeFile("HMX.TXT", "");
+    if (truncate(file.c_str(), off_t{256} << 30) != 0) GTEST_SKIP() << "no sparse file of 256 GiB here";
+    session_ = std::make_unique<PtySession>(SessionOptions{dir_.path()});
+    ASSERT_TRUE(session_->waitForProgram([&] { return session_->bytesRead() > (64u << 20); }))
+        << "the game does not read the file";
+  }
+
+  // How the game ended, once it has; it must have ended at once and by itself.
+  std::optional<ExitStatus> ending() {
+    auto status = session_->waitForExit();
+    EXPECT_TRUE(status) << "still reading";
+    if (status) {
+      EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+    }
+    return status;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<PtySession> session_;
+};
+
+// A signal ends the game while it reads: the reader looks at the signal between blocks.
+TEST_F(EndlessTitleFile, ASignalEndsTheGameWhileItIsRead) {
+  session_->signal(SIGTERM);
+  const auto status = ending();
+  ASSERT_TRUE(status);
   EXPECT_EQ(status->code, 128 + SIGTERM);
-  expectTerminalRestored(session);
+  expectTerminalRestored(*session_);
 }
 
-// Ctrl-C typed while the game reads a title file of endless zero bytes ends
-// the game at once (nothing of the title shows, so without the report), as
-// it does under the size notice; the reader reads the keys between blocks.
-TEST(EndlessTitleFile, CtrlCEndsTheGameWhileItIsRead) {
-  TempDir dir;
-  const auto file = dir.path() / "HMX.TXT";
-  dir.writeFile("HMX.TXT", "");
-  if (truncate(file.c_str(), off_t{256} << 30) != 0) GTEST_SKIP() << "no sparse file of 256 GiB here";
-  PtySession session({dir.path()});
-  ASSERT_TRUE(session.waitForProgram([&] { return session.bytesRead() > (64u << 20); }))
-      << "the game does not read the file";
-  session.send("\x03");
-  const auto status = session.waitForExit();
-  ASSERT_TRUE(status) << "still reading";
-  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+// Ctrl-C typed while the game reads ends the game at once (nothing of the
+// title shows, so without the report), as it does under the size notice;
+// the reader reads the keys between blocks.
+TEST_F(EndlessTitleFile, CtrlCEndsTheGameWhileItIsRead) {
+  session_->send("\x03");
+  const auto status = ending();
+  ASSERT_TRUE(status);
   EXPECT_EQ(status->code, 130);
-  EXPECT_EQ(session.standardError(), "hiddenverse: break\n");
-  expectTerminalRestored(session);
+  EXPECT_EQ(session_->standardError(), "hiddenverse: break\n");
+  expectTerminalRestored(*session_);
 }
 
 TEST(EveryByteTitle, ShowsTheCodePage437GlyphsOfTheBytes) {
