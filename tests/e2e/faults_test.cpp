@@ -244,28 +244,35 @@ TEST_F(Crash, OfTheSoundPlayerRestartsItThreeTimesThenLeavesTheGameSilent) {
   EXPECT_FALSE(soundPlayer(session)) << "a sound player was started with no element to play";
   session.send("1\r");
   ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
-  // A letter turn each, with its tones: three restarts, killed each in turn, then silence.
+  // Letter turns with their tones. A turn's tones may reach the game's
+  // player in more than one delivery (a slow build makes more), so a turn
+  // can start more than one player: each is killed once it sounds, and
+  // counted, until the game has started three again. After that, a turn
+  // starts none.
   int restarts = 0;
-  for (const char letter : std::string("QZXJ")) {
+  int turnsInSilence = 0;
+  for (const char letter : std::string("QZXJKV")) {
     session.send("A\r");
     ASSERT_TRUE(session.waitForTextAt(18, 28, "ENTER YOUR SELECTION: ")) << session.screenText();
     session.send(std::string(1, letter) + "\r");
-    if (restarts < 3) {
-      ASSERT_TRUE(session.waitForProgram([&] {
-        const std::optional<int> next = soundPlayer(session);
-        return next && *next != player && waitsInPoll(*next);
-      })) << "no sound player was started again for the letter "
-          << letter;
-      player = soundPlayer(session).value_or(-1);
+    ASSERT_TRUE(session.waitForTextAt(22, 28, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
+    // The game waits for the space bar: every tone of the turn has been handed over.
+    ASSERT_TRUE(session.waitForProgram([&] { return waitsInPoll(session.pid()); }));
+    while (const std::optional<int> next = soundPlayer(session)) {
+      ASSERT_NE(*next, player) << "the killed player still runs";
+      ASSERT_LT(restarts, 3) << "a sound player was started a fourth time, at the letter " << letter;
+      ASSERT_TRUE(session.waitForProgram([&] { return waitsInPoll(*next); })) << "the player never sounded";
+      player = *next;
       ++restarts;
       syscall(SYS_tgkill, player, player, SIGKILL);
       ASSERT_TRUE(session.waitForProgram([&] { return !processRuns(player); }));
     }
-    ASSERT_TRUE(session.waitForTextAt(22, 28, "PRESS SPACE BAR TO CONTINUE")) << session.screenText();
-    EXPECT_FALSE(soundPlayer(session)) << "a sound player runs after the letter " << letter;
+    if (restarts == 3) ++turnsInSilence;
     session.send(" ");
     ASSERT_TRUE(session.waitForTextAt(20, 28, kActionPrompt)) << session.screenText();
+    if (turnsInSilence == 2) break;
   }
+  EXPECT_EQ(turnsInSilence, 2) << "the game did not start its player three times again";
   EXPECT_EQ(restarts, 3);
   expectQuitWithF1(session);
   expectTerminalRestored(session);
