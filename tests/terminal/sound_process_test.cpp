@@ -311,7 +311,10 @@ TEST_P(SoundProcessEndTest, PausesTheOutput) {
   if (const int pid = output.playerPid(); pid > 0) {
     ASSERT_TRUE(eventually([&] { return !exists(pid); }));
   }
-  for (const Duration at : {10s, 35s}) {
+  // The pause runs 30 s from when the game noticed the end: at the first
+  // send (0 s) or at the next (10 s), whichever found the player gone. So
+  // it holds at 29 s either way, and is over by 45 s either way.
+  for (const Duration at : {10s, 29s}) {
     clock.advanceTo(at);
     output.schedule(SoundElement{440, 1}, clock.now());
     output.deliver();
